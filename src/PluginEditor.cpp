@@ -1,21 +1,66 @@
 #include "PluginEditor.h"
 
 #include "PluginProcessor.h"
+#include "ui/Fonts.h"
+#include "ui/Look.h"
 
 GrumEditor::GrumEditor (GrumProcessor& p)
     : AudioProcessorEditor (p), grumProcessor (p)
 {
+    // The framework draws its own texts (tooltips, stock labels) in the
+    // default look-and-feel's sans-serif: make that ours too.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (ui::kTypeface);
+
+    language.accent = GrumColours::sodium;
+    language.dim = GrumColours::muted;
+    language.outline = GrumColours::line2;
+
+    sprak::lasVal();
+    byggPanel();
+
+    language.onClick = [this] { switchLanguage(); };
+    addAndMakeVisible (language);
+
     setResizable (false, false);
     setSize (kWidth, kHeight);
 }
 
+GrumEditor::~GrumEditor() = default;
+
+void GrumEditor::switchLanguage()
+{
+    // If the file cannot be written the language still changes for as long as
+    // the process runs; there is nothing more useful to do about it here.
+    sprak::vaxla();
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<GrumEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->byggPanel();
+    });
+}
+
+void GrumEditor::byggPanel()
+{
+    if (mainPanel != nullptr)
+        removeChildComponent (mainPanel.get());
+    mainPanel.reset();
+    mainPanel = std::make_unique<GrumPanel> (grumProcessor);
+    sprak::oversattAllt (*mainPanel);
+    addAndMakeVisible (*mainPanel);
+    language.toFront (false);
+    language.repaint();
+    if (getWidth() > 0)
+        resized();
+}
+
 void GrumEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff101012));
-    g.setColour (juce::Colour (0xffe8e4da));
-    g.setFont (juce::Font (48.0f, juce::Font::bold));
-    g.drawText ("GRUM", getLocalBounds().removeFromTop (kHeight / 2), juce::Justification::centredBottom);
-    g.setFont (juce::Font (16.0f));
-    g.drawText (juce::String::fromUTF8 ("Techno-dirigent · bygger låten medan den spelar"),
-                getLocalBounds().removeFromBottom (kHeight / 2).removeFromTop (40), juce::Justification::centred);
+    g.fillAll (GrumColours::ground);
+}
+
+void GrumEditor::resized()
+{
+    if (mainPanel != nullptr)
+        mainPanel->setBounds (getLocalBounds());
+    language.setBounds (430, 22, 38, 14);
 }

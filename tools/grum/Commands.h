@@ -14,4 +14,8 @@ int params (int argc, const char* const* argv, std::ostream& out, std::ostream& 
 // output and events (--help for options).
 int render (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+// Plays the song offline, opens the editor on it and writes what it shows as
+// a PNG (--help for options).
+int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
 } // namespace cli

@@ -24,6 +24,7 @@ const Command kCommands[] = {
     { "bars", grum::runBarsCommand, "the conductor's bar states as JSON lines (--help for options)", false },
     { "samples", cli::samples, "the embedded samples, one per line (--export DIR writes the files)", true },
     { "render", cli::render, "play offline as a DAW would: WAV, live MIDI and events (--help for options)", true },
+    { "snapshot", cli::snapshot, "the editor as a PNG after playing offline (--help for options)", true },
 };
 
 void usage (std::ostream& out)

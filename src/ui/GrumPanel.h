@@ -1,0 +1,149 @@
+#pragma once
+
+// The main panel: header, arc strip, track strip, the three tabs (DIRIGENT,
+// BANOR, STÖK) and the status line, refreshed from the processor's published
+// values every 33 ms. Message thread only. It keeps nothing that must survive
+// it: the editor rebuilds it from scratch after a language switch.
+
+#include "DisplayValues.h"
+#include "ui/AboutOverlay.h"
+#include "ui/LookAhead.h"
+#include "ui/Look.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class GrumProcessor;
+
+// The display name of a style: a built-in style's name (0-15), otherwise the
+// learned style's name, or "LÄRD" translated when it has none. Untranslated
+// built-in names: the callers translate. Message thread only (one static text).
+const juce::String& styleNameOf (int style, const juce::String& learnedName);
+
+class GrumPanel : public juce::Component,
+                  private juce::Timer
+{
+public:
+    static constexpr int kWidth = 1260, kHeight = 820;
+    enum Tab { dirigent = 0, banor = 1, stok = 2 };
+
+    explicit GrumPanel (GrumProcessor&);
+    ~GrumPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    void showTab (int tab);
+    int currentTab() const noexcept { return tab; }
+    // Replaces the status text (shown in cyan until the next call).
+    void setStatus (const juce::String& text);
+    const juce::String& status() const noexcept { return statusText; }
+    // Brings the track strip's texts up to date with the processor's sounds.
+    void refreshSlots();
+
+    // One 33 ms tick: reads the published values and invalidates only the
+    // areas whose drawing changed. Returns how many areas it invalidated, so
+    // that a tick that changes nothing can be seen to repaint nothing.
+    int refresh();
+
+    // Layout, as resized computed it.
+    juce::Rectangle<int> headerArea() const noexcept { return header; }
+    juce::Rectangle<int> logoArea() const noexcept { return logo; }
+    juce::Rectangle<int> arcStripArea() const noexcept { return arcStrip; }
+    juce::Rectangle<int> trackArea() const noexcept { return tracks; }
+    juce::Rectangle<int> bottomArea() const noexcept { return bottom; }
+    juce::Rectangle<int> statusArea() const noexcept { return statusLine; }
+    juce::Rectangle<int> contentArea() const noexcept { return content; }
+    juce::Rectangle<int> cpuMeterArea() const noexcept;
+    const grum::LookAhead& lookAhead() const noexcept { return ahead; }
+
+    // The controls, for the editor's tests and the snapshot tool.
+    struct KnobControl { Knob* knob; const char* id; };
+    std::vector<KnobControl> knobs();
+    struct ComboControl { juce::ComboBox* box; const char* id; };
+    std::vector<ComboControl> combos();
+    struct ToggleControl { juce::TextButton* button; const char* id; };
+    std::vector<ToggleControl> toggles();
+    juce::TextButton& tabButton (int i) { return *tabButtons[(size_t) juce::jlimit (0, 2, i)]; }
+    juce::TextButton& undoButton() noexcept { return angra; }
+    juce::TextButton& previousIdeaButton() noexcept { return forra; }
+    juce::TextButton& nextIdeaButton() noexcept { return nasta; }
+    juce::TextButton& slumpaBanorButton() noexcept { return slumpaBanor; }
+    AboutOverlay& about() noexcept { return aboutOverlay; }
+    bool isStandalone() const noexcept { return standalone; }
+
+private:
+    void timerCallback() override;
+
+    // Everything the header, the arc strip and the track strip draw, read
+    // once per tick; equal values draw equal pixels.
+    struct Frame
+    {
+        grum::DisplayValues v {};
+        int kit = 0;
+        int cpuPercent = 0;
+        int cpuWidth = 0;
+        int energyWidth = 0;
+    };
+    Frame readFrame() const;
+    grum::Settings songSettings() const;
+
+    void paintHeader (juce::Graphics&, juce::Rectangle<int> area);
+    void paintArcStrip (juce::Graphics&, juce::Rectangle<int> area);
+    void paintTracks (juce::Graphics&);
+    void paintBottom (juce::Graphics&);
+
+    bool sameHeader (const Frame& a, const Frame& b) const noexcept;
+    bool sameArcStrip (const Frame& a, const Frame& b) const noexcept;
+    bool sameTrack (const Frame& a, const Frame& b, int t, float flashA, float flashB) const noexcept;
+
+    void layoutDirigent();
+    void layoutStok();
+    void setUp (juce::TextButton&, const char* text, const char* tooltip);
+    void setUpToggle (juce::TextButton&, const char* text, const char* tooltip, const char* id);
+    void setUpCombo (juce::ComboBox&, const char* id, const char* tooltip);
+
+    GrumProcessor& processor;
+    GrumLnF lnf;
+    juce::TooltipWindow tooltips { this, 600 };
+
+    Knob seed, kaos, energi, svang, pump, volym, tempo;
+    DiceButton seedDie;
+    juce::ComboBox stil, fras, langd, rot, kanaler, kit;
+    DiceButton kitDie;
+    juce::TextButton nyIde, liknande, forra, nasta, gnista;
+    std::array<std::unique_ptr<DiceButton>, 6> trackDice;
+    int lastKit = -2;
+    juce::TextButton autoEnergi, spela, midiUt, evighet, stilVandring, tonVandring;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    juce::TextButton larMidi, gilla, angra, exportMidi;
+    juce::String statusText;
+
+    int tab = 0;
+    std::array<std::unique_ptr<juce::TextButton>, 3> tabButtons;
+    // The lane panels arrive with the lanes tab; until then each keeps its place.
+    std::vector<std::unique_ptr<juce::Component>> banaPanels;
+    juce::TextButton slumpaBanor;
+    Knob kross, skev, aterkoppling, ton, niva;
+    juce::ComboBox tid;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
+
+    AboutOverlay aboutOverlay;
+
+    juce::Rectangle<int> header, logo, arcStrip, tracks, bottom, statusLine, content;
+    std::array<juce::Rectangle<int>, 6> rows, activity;
+    std::array<float, 6> flash {}, drawnFlash {};
+    int lastMacroLinks = -1;
+    int ticks = 0;
+
+    const bool standalone;
+    Frame shown;                // what the areas show now
+    grum::LookAhead ahead;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrumPanel)
+};

@@ -1,0 +1,12 @@
+# The editor's pieces: the language layer, the look, the main panel and its
+# read-outs. The look-ahead is plain C++ on the song engine.
+list(APPEND GRUM_ENGINE_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/LookAhead.cpp
+)
+list(APPEND GRUM_PLUGIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/Sprak.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Look.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AboutOverlay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GrumPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshot.cpp
+)

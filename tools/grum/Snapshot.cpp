@@ -1,0 +1,121 @@
+// grum snapshot: the editor as a PNG, after playing a song offline.
+
+#include "Commands.h"
+
+#include "ui/EditorSnapshot.h"
+
+#include <string>
+
+namespace cli
+{
+
+namespace
+{
+const char* const kSnapshotHelp =
+    "usage: grum snapshot --out FILE.png [options]\n"
+    "Plays the song offline, opens the editor on it and writes what it shows.\n"
+    "  --out FILE.png      the picture (required)\n"
+    "  --lang sv|en        the editor's language (default sv)\n"
+    "  --tab dirigent|banor|stok   the tab shown (default dirigent)\n"
+    "  --about             with the about card open\n"
+    "  --seed N            song seed 1-9999 (default 126)\n"
+    "  --bars B            bars played first, 1-100000 (default 16)\n"
+    "  --set ID=VALUE      any parameter by ID, plain value (repeatable)\n";
+
+bool wholeNumber (const std::string& text, long long lo, long long hi, long long& out)
+{
+    try
+    {
+        size_t used = 0;
+        const long long v = std::stoll (text, &used);
+        if (used != text.size() || v < lo || v > hi)
+            return false;
+        out = v;
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+} // namespace
+
+int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    auto fail = [&err] (const std::string& message) {
+        err << "grum snapshot: " << message << "\n";
+        return 2;
+    };
+
+    ui::SnapshotOptions o;
+    std::string outPath;
+    for (int a = 0; a < argc; ++a)
+    {
+        const std::string flag = argv[a];
+        if (flag == "--help" || flag == "-h")
+        {
+            out << kSnapshotHelp;
+            return 0;
+        }
+        if (flag == "--about")
+        {
+            o.about = true;
+            continue;
+        }
+        if (a + 1 >= argc)
+            return fail (flag.rfind ("--", 0) == 0 ? flag + " needs a value" : "unknown argument \"" + flag + "\"");
+        const std::string value = argv[++a];
+        long long n = 0;
+        if (flag == "--out")
+            outPath = value;
+        else if (flag == "--lang" && (value == "sv" || value == "en"))
+            o.english = value == "en";
+        else if (flag == "--tab" && (value == "dirigent" || value == "banor" || value == "stok"))
+            o.tab = value == "dirigent" ? 0 : (value == "banor" ? 1 : 2);
+        else if (flag == "--seed" && wholeNumber (value, 1, 9999, n))
+            o.seed = (int) n;
+        else if (flag == "--bars" && wholeNumber (value, 1, 100000, n))
+            o.bars = (int) n;
+        else if (flag == "--set" && value.find ('=') != std::string::npos && value.find ('=') > 0)
+        {
+            const auto eq = value.find ('=');
+            try
+            {
+                size_t used = 0;
+                const float v = std::stof (value.substr (eq + 1), &used);
+                if (used != value.size() - eq - 1)
+                    return fail ("--set takes ID=VALUE, not \"" + value + "\"");
+                o.sets.emplace_back (juce::String (value.substr (0, eq)), v);
+            }
+            catch (...)
+            {
+                return fail ("--set takes ID=VALUE, not \"" + value + "\"");
+            }
+        }
+        else if (flag == "--out" || flag == "--lang" || flag == "--tab" || flag == "--seed" || flag == "--bars" || flag == "--set")
+            return fail ("bad value for " + flag + ": \"" + value + "\"");
+        else
+            return fail ("unknown argument \"" + flag + "\"");
+    }
+    if (outPath.empty())
+        return fail ("--out FILE.png is required");
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (outPath));
+    const juce::TemporaryFile settings;
+    o.settingsFolder = settings.getFile();
+    juce::String problem;
+    const auto image = ui::snapshot (o, problem);
+    o.settingsFolder.deleteRecursively();
+    if (! image.isValid())
+        return fail (problem.toStdString());
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        return fail ("cannot write " + outPath);
+    out << "wrote " << outPath << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return 0;
+}
+
+} // namespace cli

@@ -41,10 +41,13 @@ void GrumEditor::switchLanguage()
 
 void GrumEditor::byggPanel()
 {
+    // The tab survives a language switch: the user is looking at it.
+    const int tab = mainPanel != nullptr ? mainPanel->currentTab() : 0;
     if (mainPanel != nullptr)
         removeChildComponent (mainPanel.get());
     mainPanel.reset();
     mainPanel = std::make_unique<GrumPanel> (grumProcessor);
+    mainPanel->showTab (tab);
     sprak::oversattAllt (*mainPanel);
     addAndMakeVisible (*mainPanel);
     language.toFront (false);

@@ -49,18 +49,23 @@ void AboutOverlay::paint (juce::Graphics& g)
     g.setFont (ui::font (12.0f));
     g.drawText (tr ("Dovhammar · instrument som spelar själva"), x + 44, y + 144, 592, 18, juce::Justification::centredLeft, true);
 
-    g.setColour (text);
-    g.setFont (ui::font (13.0f));
     const juce::String paragraphs[] = {
         tr ("GRUM bygger låten takt för takt ur en seed, en stil och en grundton. Samma seed och samma inställningar ger alltid samma takt på samma ställe, så du kan spola i din DAW och höra samma musik."),
         tr ("Sex spår, åtta euklidiska banor och ett eget ljudbibliotek. Vrid på KAOS, ENERGI och SVÄNG medan den spelar, fäst det du gillar med GILLA och lås spår som ska stå still."),
         tr ("Varje ljud är vårt eget, syntetiserat av vår egen kod."),
     };
-    int top = y + 190;
+    // Paragraphs wrapped to the card's text width and stacked by their own
+    // heights, so a longer translation pushes the next one down.
+    float top = (float) y + 190.0f;
     for (const auto& p : paragraphs)
     {
-        g.drawFittedText (p, x + 44, top, 592, 72, juce::Justification::topLeft, 4, 1.0f);
-        top += 84;
+        juce::AttributedString as;
+        as.append (p, ui::font (13.0f), text);
+        as.setLineSpacing (3.0f);
+        juce::TextLayout layout;
+        layout.createLayout (as, 592.0f);
+        layout.draw (g, { (float) x + 44.0f, top, 592.0f, layout.getHeight() });
+        top += layout.getHeight() + 16.0f;
     }
 
     g.setColour (muted);

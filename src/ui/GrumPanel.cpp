@@ -126,12 +126,12 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     for (auto* b : { &larMidi, &gilla, &angra, &exportMidi })
         addChildComponent (*b);
 
-    const char* const tabTexts[] = { "DIRIGENT", "BANOR", "STÖK" };
+    const juce::String tabTexts[] = { tr ("DIRIGENT"), tr ("BANOR"), tr ("STÖK") };
     for (int i = 0; i < 3; ++i)
     {
         auto& b = tabButtons[(size_t) i];
         b = std::make_unique<juce::TextButton>();
-        b->setButtonText (tr (tabTexts[i]));
+        b->setButtonText (tabTexts[i]);
         b->onClick = [this, i] { showTab (i); };
         addAndMakeVisible (*b);
     }
@@ -490,7 +490,14 @@ void GrumPanel::timerCallback()
 int GrumPanel::refresh()
 {
     for (int t = 0; t < 6; ++t)
-        flash[(size_t) t] = juce::jmax (flash[(size_t) t] * 0.82f, processor.takeActivity (t));
+    {
+        auto& f = flash[(size_t) t];
+        f = juce::jmax (f * 0.82f, processor.takeActivity (t));
+        // Below 2% the fade no longer shows; ending it there keeps the last
+        // few invisible shades from costing a repaint each.
+        if (f < 0.02f)
+            f = 0.0f;
+    }
     ++ticks;
 
     const int kitNow = processor.kitInForceIndex();
@@ -557,8 +564,27 @@ void GrumPanel::paint (juce::Graphics& g)
         paintBottom (g);
 }
 
+GrumPanel::ReadOut GrumPanel::readOut() const
+{
+    const auto& v = shown.v;
+    ReadOut r;
+    r.phase = v.playing ? tr (phaseText (v.phase)) : tr ("VÄNTAR PÅ PLAY");
+    const int key = ((v.key % 12) + 12) % 12;
+    r.barAndKey = tr ("TAKT ") + juce::String (v.currentBar + 1) + "   " + tr ("ROT ") + kNoteNames[key] + "m";
+    r.style = tr (styleNameOf (v.barStyle, {}));
+    r.kit = "KIT " + (shown.kit >= 0 && shown.kit < grum::kNumKits ? utf8 (grum::kKits[shown.kit].name).toUpperCase() : juce::String());
+    r.arc = tr ("BÅGE ") + juce::String (v.arcIndex + 1);
+    if (v.pendingStyle >= 0)
+        r.mixing = tr ("MIXAR IN → ") + tr (styleNameOf (v.pendingStyle, {}));
+    r.density = tr ("TÄTHET ") + juce::String (v.density) + "/" + juce::String (v.densityTarget);
+    if (ahead.nextDrop() >= 0)
+        r.nextDrop = tr ("NÄSTA DROPP: TAKT ") + juce::String (ahead.first() + ahead.nextDrop() + 1);
+    return r;
+}
+
 void GrumPanel::paintHeader (juce::Graphics& g, juce::Rectangle<int> area)
 {
+    const auto texts = readOut();
     const auto& v = shown.v;
     const int hx = area.getX(), hy = area.getY(), hw = area.getWidth(), hh = area.getHeight();
 
@@ -571,16 +597,15 @@ void GrumPanel::paintHeader (juce::Graphics& g, juce::Rectangle<int> area)
     g.drawText (tr ("TECHNO-DIRIGENT · VALSGROPEN"), cx, hy + 6, cw, juce::jmin (hh, 22) - 6, juce::Justification::bottomLeft, true);
 
     const int y1 = hy + juce::jmin (hh, 22), lineH = juce::jmax (0, juce::jmin (hh - 22, 18));
-    const auto styleName = tr (styleNameOf (v.barStyle, {}));
+    const auto& styleName = texts.style;
     const auto styleFont = ui::font (13.0f, true);
     g.setColour (cold);
     g.setFont (styleFont);
     g.drawText (styleName, cx, y1, cw, lineH, juce::Justification::centredLeft, true);
     const int kitX = cx + (int) std::ceil (styleFont.getStringWidthFloat (styleName)) + 12;
-    const auto kitName = shown.kit >= 0 && shown.kit < grum::kNumKits ? utf8 (grum::kKits[shown.kit].name).toUpperCase() : juce::String();
     g.setColour (sodium);
     g.setFont (ui::font (11.0f, true));
-    g.drawText ("KIT " + kitName, kitX, y1, juce::jmax (0, cx + cw - kitX), lineH, juce::Justification::centredLeft, true);
+    g.drawText (texts.kit, kitX, y1, juce::jmax (0, cx + cw - kitX), lineH, juce::Justification::centredLeft, true);
 
     if (v.barStyle >= 0 && v.barStyle < grum::kNumStyles)
     {
@@ -613,49 +638,31 @@ void GrumPanel::paintHeader (juce::Graphics& g, juce::Rectangle<int> area)
     const int pw = juce::jmin (hw, 440);
     const int px = hx + hw - pw, pWidth = juce::jmax (0, pw - mw - juce::jmin (pw, 16));
     g.setFont (ui::font (26.0f, true, 0.9f));
-    if (v.playing)
-    {
-        g.setColour (v.phase >= 0 && v.phase <= 3 ? phaseColour (v.phase) : muted);
-        g.drawText (tr (phaseText (v.phase)), px, hy, pWidth, juce::jmin (hh, 38), juce::Justification::bottomRight, false);
-    }
-    else
-    {
-        g.setColour (muted);
-        g.drawText (tr ("VÄNTAR PÅ PLAY"), px, hy, pWidth, juce::jmin (hh, 38), juce::Justification::bottomRight, false);
-    }
-    const int key = ((v.key % 12) + 12) % 12;
+    g.setColour (v.playing && v.phase >= 0 && v.phase <= 3 ? phaseColour (v.phase) : muted);
+    g.drawText (texts.phase, px, hy, pWidth, juce::jmin (hh, 38), juce::Justification::bottomRight, false);
     g.setColour (text);
     g.setFont (ui::font (11.0f));
-    g.drawText (tr ("TAKT ") + juce::String (v.currentBar + 1) + "   " + tr ("ROT ") + kNoteNames[key] + "m",
-                px, hy + juce::jmin (hh, 38), pWidth, juce::jmax (0, hh - 38), juce::Justification::topRight, false);
+    g.drawText (texts.barAndKey, px, hy + juce::jmin (hh, 38), pWidth, juce::jmax (0, hh - 38), juce::Justification::topRight, false);
 }
 
 void GrumPanel::paintArcStrip (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto& v = shown.v;
+    const auto texts = readOut();
     drawPanel (g, area);
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const juce::Rectangle<int> textLine (x + 12, y + 10, w - 24, juce::jmax (0, juce::jmin (h - 20, 12)));
 
     g.setFont (ui::font (9.5f, true));
     g.setColour (muted);
-    g.drawText (tr ("BÅGE ") + juce::String (v.arcIndex + 1), textLine, juce::Justification::centredLeft, false);
-    if (v.pendingStyle >= 0)
-    {
-        g.setColour (cold);
-        g.drawText (tr ("MIXAR IN → ") + tr (styleNameOf (v.pendingStyle, {})), textLine, juce::Justification::centred, false);
-    }
+    g.drawText (texts.arc, textLine, juce::Justification::centredLeft, false);
+    g.setColour (cold);
+    g.drawText (texts.mixing, textLine, juce::Justification::centred, false);
     g.setColour (muted);
-    g.drawText (tr ("TÄTHET ") + juce::String (v.density) + "/" + juce::String (v.densityTarget), textLine,
-                juce::Justification::centredRight, false);
-
+    g.drawText (texts.density, textLine, juce::Justification::centredRight, false);
     // The song ahead: where the next drop lands, beside the arc number.
-    if (ahead.nextDrop() >= 0)
-    {
-        g.setColour (sodium);
-        g.drawText (tr ("NÄSTA DROPP: TAKT ") + juce::String (ahead.first() + ahead.nextDrop() + 1),
-                    textLine.withTrimmedLeft (80), juce::Justification::centredLeft, false);
-    }
+    g.setColour (sodium);
+    g.drawText (texts.nextDrop, textLine.withTrimmedLeft (80), juce::Justification::centredLeft, false);
 
     const auto timeline = juce::Rectangle<float> ((float) x + 12.0f, (float) y + 26.0f, (float) w - 24.0f,
                                                   juce::jmax (0.0f, (float) h - 36.0f));
@@ -749,14 +756,14 @@ void GrumPanel::paintBottom (juce::Graphics& g)
     drawPanel (g, bottom);
     const int x = bottom.getX(), y = bottom.getY(), w = bottom.getWidth(), h = bottom.getHeight();
     const int hintW = juce::jmax (0, w - 24 - 316 - (tab == banor ? 140 : 0));
-    const char* const hints[] = {
-        "en förändring per fras · KAOS ger fler · LÅS fryser · tärningen ger ny låt · GILLA fäster",
-        "åtta euklidiska banor rycker i ljudet i egen takt · M1–M4 styr även dina VST:er · tärning per bana",
-        "KROSS och SKEV på allt utom kicken · EKO: sändning per spår med EKO-ratten, eller kasta med en bana",
+    const juce::String hints[] = {
+        tr ("en förändring per fras · KAOS ger fler · LÅS fryser · tärningen ger ny låt · GILLA fäster"),
+        tr ("åtta euklidiska banor rycker i ljudet i egen takt · M1–M4 styr även dina VST:er · tärning per bana"),
+        tr ("KROSS och SKEV på allt utom kicken · EKO: sändning per spår med EKO-ratten, eller kasta med en bana"),
     };
     g.setColour (muted);
     g.setFont (ui::font (10.0f));
-    g.drawText (tr (hints[tab]), x + 328, y + 10, hintW, juce::jmax (0, juce::jmin (h - 20, 24)), juce::Justification::centredRight, true);
+    g.drawText (hints[tab], x + 328, y + 10, hintW, juce::jmax (0, juce::jmin (h - 20, 24)), juce::Justification::centredRight, true);
 
     g.setFont (ui::font (10.0f, true));
     if (tab == stok)
@@ -765,12 +772,12 @@ void GrumPanel::paintBottom (juce::Graphics& g)
         g.drawText (tr ("DUB-EKO"), tid.getX(), content.getY(), 300, 10, juce::Justification::centredLeft, false);
         g.drawText (tr ("TID"), tid.getX(), tid.getY() - 14, tid.getWidth(), 12, juce::Justification::centredLeft, false);
     }
-    const std::pair<juce::ComboBox*, const char*> captions[] = {
-        { &stil, "STIL" }, { &kit, "KIT" }, { &fras, "FRAS" }, { &langd, "LÄNGD" }, { &rot, "ROT" }, { &kanaler, "KANALER" },
+    const std::pair<juce::ComboBox*, juce::String> captions[] = {
+        { &stil, tr ("STIL") }, { &kit, tr ("KIT") }, { &fras, tr ("FRAS") }, { &langd, tr ("LÄNGD") }, { &rot, tr ("ROT") }, { &kanaler, tr ("KANALER") },
     };
     for (const auto& [box, caption] : captions)
         if (box->isVisible())
-            g.drawText (tr (caption), box->getX() - 64, box->getY(), 58, box->getHeight(), juce::Justification::centredRight, false);
+            g.drawText (caption, box->getX() - 64, box->getY(), 58, box->getHeight(), juce::Justification::centredRight, false);
 
     g.setFont (ui::font (11.0f));
     if (statusText.isNotEmpty())

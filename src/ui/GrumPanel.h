@@ -62,6 +62,16 @@ public:
     juce::Rectangle<int> cpuMeterArea() const noexcept;
     const grum::LookAhead& lookAhead() const noexcept { return ahead; }
 
+    // The read-outs' texts as the header and the arc strip draw them now.
+    struct ReadOut
+    {
+        juce::String phase;         // the phase, or "VÄNTAR PÅ PLAY" while stopped
+        juce::String barAndKey;     // "TAKT 17   ROT Gm"
+        juce::String style, kit;
+        juce::String arc, mixing, density, nextDrop;
+    };
+    ReadOut readOut() const;
+
     // The controls, for the editor's tests and the snapshot tool.
     struct KnobControl { Knob* knob; const char* id; };
     std::vector<KnobControl> knobs();

@@ -1,0 +1,328 @@
+// The editor as a user and a host meet it: every control moves its parameter
+// as a host gesture and follows automation, the language switch, the about
+// card, the read-outs after playing to a known bar, and the refresh tick that
+// repaints only what changed. Runs under a virtual display in `make test`.
+
+#include <gtest/gtest.h>
+
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "conductor/BarDump.h"
+#include "lanes/OfflineHost.h"
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// Runs the message queue until `done` holds or two seconds pass.
+template <typename Condition>
+bool pumpUntil (Condition done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::dispatchNextMessageOnSystemQueue (true);
+    return done();
+}
+
+void pumpFor (int milliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < deadline)
+        juce::dispatchNextMessageOnSystemQueue (true);
+}
+
+juce::MouseEvent clickAt (juce::Component& c, float x, float y)
+{
+    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, juce::Time(), { x, y }, juce::Time(), 1, false };
+}
+
+// Counts the gestures and value changes the host would see, per parameter.
+struct HostSide : juce::AudioProcessorListener
+{
+    std::map<int, int> begins, ends, changes;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+};
+
+class Editor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sprak::setInstallningsmapp (folder.getFile());
+        saveLanguage ("sv");
+        host.collectAudio = host.collectEvents = host.collectMidi = false;
+    }
+    void TearDown() override
+    {
+        sprak::setInstallningsmapp ({});
+        folder.getFile().deleteRecursively();
+    }
+    void saveLanguage (const char* value)
+    {
+        folder.getFile().createDirectory();
+        juce::PropertiesFile file (sprak::installningsfil(), sprak::installningar());
+        file.setValue ("sprak", value);
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
+    juce::String savedLanguage() const
+    {
+        juce::PropertiesFile file (sprak::installningsfil(), sprak::installningar());
+        return file.getValue ("sprak");
+    }
+    std::unique_ptr<GrumEditor> open()
+    {
+        return std::unique_ptr<GrumEditor> (dynamic_cast<GrumEditor*> (host.processor().createEditor()));
+    }
+    void play (double bars)
+    {
+        host.playHead().setPlaying (true);
+        host.render ((std::int64_t) std::llround (bars * 4.0 * 60.0 / host.playHead().bpm() * host.sampleRate()));
+    }
+    juce::RangedAudioParameter& param (const char* id) { return *host.processor().parameters().getParameter (id); }
+    int indexOf (const char* id) { return param (id).getParameterIndex(); }
+
+    juce::TemporaryFile folder;
+    grum::OfflineHost host { 48000.0, 512 };
+};
+
+TEST_F (Editor, EveryControlMovesItsParameterAsAGestureAndFollowsAutomation)
+{
+    auto editor = open();
+    auto& panel = editor->panel();
+    HostSide side;
+    host.processor().addListener (&side);
+
+    for (const auto& [knob, id] : panel.knobs())
+    {
+        SCOPED_TRACE (id);
+        auto& p = param (id);
+        p.setValueNotifyingHost (0.2f);
+        auto& s = knob->slider;
+        const float cx = (float) s.getWidth() / 2.0f, cy = (float) s.getHeight() / 2.0f;
+        s.mouseDown (clickAt (s, cx, cy));                      // the user drags the knob up
+        s.mouseDrag (clickAt (s, cx, cy - 40.0f));
+        s.mouseUp (clickAt (s, cx, cy - 40.0f));
+        EXPECT_GT (p.getValue(), 0.2f + 1e-4f);
+        EXPECT_NEAR (p.getValue(), p.convertTo0to1 ((float) s.getValue()), 1e-4f);
+        EXPECT_EQ (side.begins[indexOf (id)], 1);
+        EXPECT_EQ (side.ends[indexOf (id)], 1);
+
+        p.setValueNotifyingHost (0.8f);                         // the host automates it
+        EXPECT_NEAR (knob->slider.getValue(), p.convertFrom0to1 (0.8f), 1e-3 * std::max (1.0f, std::abs (p.convertFrom0to1 (0.8f))));
+        EXPECT_EQ (side.begins[indexOf (id)], 1);               // automation is not a gesture
+    }
+
+    for (const auto& [box, id] : panel.combos())
+    {
+        SCOPED_TRACE (id);
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param (id));
+        ASSERT_NE (choice, nullptr);
+        ASSERT_EQ (box->getNumItems(), choice->choices.size());
+        const int pick = (choice->getIndex() + 1) % box->getNumItems() + 1;
+        box->setSelectedId (pick, juce::sendNotificationSync);  // what choosing from the list does
+        EXPECT_EQ (choice->getIndex(), pick - 1);
+        EXPECT_EQ (side.begins[indexOf (id)], 1);
+        EXPECT_EQ (side.ends[indexOf (id)], 1);
+
+        choice->setValueNotifyingHost (1.0f);
+        EXPECT_EQ (box->getSelectedId(), box->getNumItems());
+    }
+
+    for (const auto& [button, id] : panel.toggles())
+    {
+        SCOPED_TRACE (id);
+        auto& p = param (id);
+        const bool before = p.getValue() > 0.5f;
+        EXPECT_EQ (button->getToggleState(), before);
+        EXPECT_TRUE (button->getClickingTogglesState());
+        button->setToggleState (! before, juce::sendNotificationSync);
+        EXPECT_EQ (p.getValue() > 0.5f, ! before);
+        EXPECT_EQ (side.begins[indexOf (id)], 1);
+
+        p.setValueNotifyingHost (before ? 1.0f : 0.0f);
+        EXPECT_EQ (button->getToggleState(), before);
+    }
+    host.processor().removeListener (&side);
+}
+
+TEST_F (Editor, TabsShowTheirOwnControlsAndAPlugInHasNoTempoOrPlay)
+{
+    auto editor = open();
+    auto& panel = editor->panel();
+    ASSERT_FALSE (panel.isStandalone());
+    EXPECT_EQ (editor->getWidth(), 1260);
+    EXPECT_EQ (editor->getHeight(), 820);
+
+    std::map<juce::String, Knob*> knobs;
+    for (const auto& [knob, id] : panel.knobs())
+        knobs[id] = knob;
+    for (int tab = 0; tab < 3; ++tab)
+    {
+        panel.showTab (tab);
+        EXPECT_EQ (panel.currentTab(), tab);
+        EXPECT_EQ (knobs["kaos"]->isVisible(), tab == 0);
+        EXPECT_EQ (knobs["kross"]->isVisible(), tab == 2);
+        EXPECT_EQ (panel.slumpaBanorButton().isVisible(), tab == 1);
+        EXPECT_FALSE (knobs["tempo"]->isVisible());
+        for (const auto& [button, id] : panel.toggles())
+            EXPECT_EQ (button->isVisible(), tab == 0 && juce::String (id) != "spela") << id;
+        for (int t = 0; t < 3; ++t)
+            EXPECT_EQ (panel.tabButton (t).findColour (juce::TextButton::buttonColourId),
+                       t == tab ? GrumColours::sodiumDk : GrumColours::raised);
+    }
+    panel.showTab (7);
+    EXPECT_EQ (panel.currentTab(), 2);
+
+    // The layout the user sees, at the fixed size.
+    EXPECT_EQ (panel.headerArea(), juce::Rectangle<int> (14, 14, 1232, 64));
+    EXPECT_EQ (panel.arcStripArea(), juce::Rectangle<int> (14, 86, 1232, 58));
+    EXPECT_EQ (panel.trackArea(), juce::Rectangle<int> (14, 154, 1232, 292));
+    EXPECT_EQ (panel.contentArea(), juce::Rectangle<int> (26, 498, 1208, 280));
+    EXPECT_EQ (panel.statusArea(), juce::Rectangle<int> (26, 778, 1208, 18));
+    EXPECT_EQ (panel.slumpaBanorButton().getBounds(), juce::Rectangle<int> (1104, 467, 130, 22));
+    EXPECT_EQ (knobs["svang"]->getBounds(), juce::Rectangle<int> (270, 498, 72, 110));
+    EXPECT_EQ (knobs["ekoFb"]->getBounds(), juce::Rectangle<int> (370, 508, 92, 110));
+}
+
+TEST_F (Editor, LanguageSwitchRebuildsThePanelInTheOtherLanguageAndKeepsTheTab)
+{
+    auto editor = open();
+    EXPECT_EQ (editor->panel().tabButton (0).getButtonText(), "DIRIGENT");
+    editor->panel().showTab (1);
+
+    editor->languageButton().onClick();                         // as a click does
+    EXPECT_EQ (savedLanguage(), "en");
+    ASSERT_TRUE (pumpUntil ([&] { return editor->panel().tabButton (0).getButtonText() == "CONDUCTOR"; }));
+    auto& panel = editor->panel();
+    EXPECT_EQ (panel.currentTab(), 1);
+    EXPECT_EQ (panel.tabButton (0).getButtonText(), "CONDUCTOR");
+    EXPECT_EQ (panel.undoButton().getButtonText(), "UNDO");
+    EXPECT_EQ (panel.undoButton().getTooltip(), "Remove the latest pin.");
+    EXPECT_EQ (panel.combos()[5].box->getItemText (0), "AUTO (follows the style)");
+    EXPECT_EQ (panel.getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (editor->getIndexOfChildComponent (&editor->languageButton()), editor->getNumChildComponents() - 1);
+
+    // Two quick clicks: two rebuilds, ending in the language chosen last.
+    editor->languageButton().onClick();
+    editor->languageButton().onClick();
+    pumpFor (100);
+    EXPECT_EQ (savedLanguage(), "en");
+    EXPECT_EQ (editor->panel().tabButton (0).getButtonText(), "CONDUCTOR");
+    EXPECT_EQ (editor->panel().currentTab(), 1);
+
+    // A reopened editor shows the language saved last.
+    editor.reset();
+    saveLanguage ("sv");
+    editor = open();
+    EXPECT_EQ (editor->panel().tabButton (0).getButtonText(), "DIRIGENT");
+
+    // Closed between the click and the rebuild: the rebuild does nothing.
+    editor->languageButton().onClick();
+    editor.reset();
+    pumpFor (100);
+    EXPECT_EQ (savedLanguage(), "en");
+}
+
+TEST_F (Editor, AboutCardOpensFromTheLogoAndClosesOnAnyClick)
+{
+    auto editor = open();
+    auto& panel = editor->panel();
+    EXPECT_FALSE (panel.about().isVisible());
+    panel.mouseDown (clickAt (panel, 200.0f, 40.0f));           // the header, outside the logo
+    EXPECT_FALSE (panel.about().isVisible());
+    panel.mouseDown (clickAt (panel, 60.0f, 40.0f));
+    EXPECT_TRUE (panel.about().isVisible());
+    EXPECT_EQ (panel.about().getBounds(), panel.getLocalBounds());
+    for (int i = panel.getIndexOfChildComponent (&panel.about()) + 1; i < panel.getNumChildComponents(); ++i)
+        EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (panel.getChildComponent (i)), nullptr);   // only tips above it
+    panel.about().mouseDown (clickAt (panel.about(), 630.0f, 400.0f));   // on the card itself
+    EXPECT_FALSE (panel.about().isVisible());
+}
+
+// What `grum bars` says about one bar (the command's own code, in process).
+juce::var barFromTool (int seed, std::int64_t bar)
+{
+    const std::string args[] = { "--seed", std::to_string (seed), "--from", std::to_string (bar), "--to", std::to_string (bar) };
+    const char* argv[6];
+    for (int i = 0; i < 6; ++i)
+        argv[i] = args[i].c_str();
+    std::ostringstream out, err;
+    if (grum::runBarsCommand (6, argv, out, err) != 0)
+        return {};
+    return juce::JSON::parse (juce::String (out.str()));
+}
+
+TEST_F (Editor, ReadOutsShowTheBarTheConductorPlays)
+{
+    auto editor = open();
+    auto& panel = editor->panel();
+    EXPECT_EQ (panel.readOut().phase, juce::String::fromUTF8 ("VÄNTAR PÅ PLAY"));
+
+    struct Case { int seed; double bars; };
+    for (const auto& c : { Case { 126, 39.5 }, Case { 4242, 70.25 }, Case { 9, 133.75 } })
+    {
+        SCOPED_TRACE (c.seed);
+        host.processor().parameters().getParameter ("seed")->setValueNotifyingHost (
+            param ("seed").convertTo0to1 ((float) c.seed));
+        host.playHead().seek (0.0);
+        play (c.bars);
+        panel.refresh();
+
+        const auto bar = (std::int64_t) std::floor (c.bars);
+        const auto expected = barFromTool (c.seed, bar);
+        ASSERT_TRUE (expected.isObject());
+        const char* const phases[] = { "INTRO", "GROOVE", "SPÄNNING", "DROPP", "SLÄPP" };
+        const char* const notes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        const int key = ((43 + (int) expected["keyOffset"]) % 12 + 12) % 12;
+
+        const auto shown = panel.readOut();
+        EXPECT_EQ (shown.phase, juce::String::fromUTF8 (phases[(int) expected["phase"]]));
+        EXPECT_EQ (shown.barAndKey, "TAKT " + juce::String (bar + 1) + "   ROT " + notes[key] + "m");
+        EXPECT_EQ (shown.arc, juce::String::fromUTF8 ("BÅGE ") + juce::String ((int) expected["arcIndex"] + 1));
+        EXPECT_EQ (shown.density, juce::String::fromUTF8 ("TÄTHET ") + juce::String ((int) expected["density"]) + "/"
+                                      + juce::String ((int) expected["densityTarget"]));
+        EXPECT_EQ (shown.style, juce::String::fromUTF8 (grum::kStyles[(int) expected["style"]].name));
+    }
+}
+
+TEST_F (Editor, ARefreshTickThatChangesNothingRepaintsNothing)
+{
+    play (8.5);
+    auto editor = open();
+    auto& panel = editor->panel();
+    // The notes just played flash the current cells; the flash fades out
+    // within a second or so, and then a tick has nothing to redraw.
+    auto settle = [&panel]
+    {
+        int last = 0;
+        for (int tick = 1; tick <= 60; ++tick)
+            if (panel.refresh() > 0)
+                last = tick;
+        return last;
+    };
+    EXPECT_LT (settle(), 40);
+    EXPECT_EQ (panel.refresh(), 0);
+
+    play (0.25);                                                // the song moves on
+    EXPECT_GT (panel.refresh(), 0);
+    EXPECT_LT (settle(), 40);
+    EXPECT_EQ (panel.refresh(), 0);
+
+    // The status line: pins and hint while empty; a message replaces it.
+    EXPECT_FALSE (panel.undoButton().isEnabled());
+    EXPECT_TRUE (panel.status().isEmpty());
+    panel.setStatus ("Kit: Test");
+    EXPECT_EQ (panel.status(), "Kit: Test");
+}
+} // namespace

@@ -509,44 +509,44 @@ int GrumPanel::refresh()
     angra.setEnabled (processor.display().pinCount > 0);
 
     const auto now = readFrame();
-    int invalidated = 0;
+    invalidatedAreas.clear();
+    auto invalidate = [this] (juce::Rectangle<int> area)
+    {
+        repaint (area);
+        invalidatedAreas.addWithoutMerging (area);
+    };
 
     if (! sameHeader (now, shown))
     {
-        repaint (header);
-        ++invalidated;
+        invalidate (header);
     }
     const bool aheadChanged = ahead.update (songSettings(), now.v.currentBar);
     if (aheadChanged || ! sameArcStrip (now, shown))
     {
-        repaint (arcStrip);
-        ++invalidated;
+        invalidate (arcStrip);
     }
     for (int t = 0; t < 6; ++t)
     {
         const bool nameChanged = now.v.laneActive[t] != shown.v.laneActive[t] || now.v.laneLength[t] != shown.v.laneLength[t];
         if (nameChanged)
         {
-            repaint (rows[(size_t) t]);
-            ++invalidated;
+            invalidate (rows[(size_t) t]);
         }
         else if (! sameTrack (now, shown, t, flash[(size_t) t], drawnFlash[(size_t) t]))
         {
-            repaint (activity[(size_t) t]);
-            ++invalidated;
+            invalidate (activity[(size_t) t]);
         }
     }
     if (now.v.pinCount != shown.v.pinCount && statusText.isEmpty())
     {
-        repaint (statusLine);
-        ++invalidated;
+        invalidate (statusLine);
     }
     // Remembered as what the invalidated areas will draw: paint reads the
     // same frame, so a value that changes between here and the paint shows
     // on the next tick.
     shown = now;
     drawnFlash = flash;
-    return invalidated;
+    return invalidatedAreas.getNumRectangles();
 }
 
 //==============================================================================

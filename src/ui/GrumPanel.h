@@ -50,6 +50,8 @@ public:
     // areas whose drawing changed. Returns how many areas it invalidated, so
     // that a tick that changes nothing can be seen to repaint nothing.
     int refresh();
+    // The areas the last refresh invalidated.
+    const juce::RectangleList<int>& lastInvalidated() const noexcept { return invalidatedAreas; }
 
     // Layout, as resized computed it.
     juce::Rectangle<int> headerArea() const noexcept { return header; }
@@ -153,6 +155,7 @@ private:
 
     const bool standalone;
     Frame shown;                // what the areas show now
+    juce::RectangleList<int> invalidatedAreas;
     grum::LookAhead ahead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrumPanel)

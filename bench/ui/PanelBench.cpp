@@ -1,0 +1,121 @@
+// What the editor costs the message thread, drawn with the software renderer
+// into a 1260 x 820 image as a host window would be:
+//   FullRepaint       the whole editor (what a tab change or an uncovered
+//                     window costs)
+//   RefreshTick       one 33 ms tick while the default song plays: read the
+//                     published values, then repaint only what changed
+//                     (the audio for those 33 ms is rendered untimed)
+//   QuietRefreshTick  a tick with nothing new to show: it must repaint nothing
+// Counters: areas and pixels repainted per tick.
+// Needs a display (xvfb-run -a when there is none).
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include "PluginEditor.h"
+#include "lanes/OfflineHost.h"
+
+#include <memory>
+
+namespace
+{
+struct Playing
+{
+    Playing()
+    {
+        settings.getFile().createDirectory();
+        sprak::setInstallningsmapp (settings.getFile());
+        host.collectAudio = host.collectEvents = host.collectMidi = false;
+        host.playHead().setPlaying (true);
+        advance (40.0 * 4.0 * 60.0 / 126.0);        // to bar 40 of the default song
+        editor = std::make_unique<GrumEditor> (host.processor());
+        editor->panel().refresh();
+    }
+    ~Playing()
+    {
+        editor.reset();
+        sprak::setInstallningsmapp ({});
+        settings.getFile().deleteRecursively();
+    }
+    void advance (double seconds) { host.render ((std::int64_t) (seconds * 48000.0)); }
+
+    // Paints what the last tick invalidated, clipped as the window would be.
+    std::int64_t paintInvalidated (juce::Image& image)
+    {
+        const auto& areas = editor->panel().lastInvalidated();
+        if (areas.isEmpty())
+            return 0;
+        juce::Graphics g (image);
+        g.reduceClipRegion (areas);
+        editor->paintEntireComponent (g, true);
+        std::int64_t pixels = 0;
+        for (const auto& r : areas)
+            pixels += (std::int64_t) r.getWidth() * r.getHeight();
+        return pixels;
+    }
+
+    juce::TemporaryFile settings;
+    grum::OfflineHost host { 48000.0, 512 };
+    std::unique_ptr<GrumEditor> editor;
+};
+
+juce::ScopedJuceInitialiser_GUI& framework()
+{
+    static juce::ScopedJuceInitialiser_GUI f;
+    return f;
+}
+
+void FullRepaint (benchmark::State& state)
+{
+    framework();
+    Playing song;
+    song.editor->panel().showTab ((int) state.range (0));
+    juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        song.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+    }
+}
+BENCHMARK (FullRepaint)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+void RefreshTick (benchmark::State& state)
+{
+    framework();
+    Playing song;
+    juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
+    std::int64_t areas = 0, pixels = 0, ticks = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        song.advance (0.033);
+        state.ResumeTiming();
+        areas += song.editor->panel().refresh();
+        pixels += song.paintInvalidated (image);
+        ++ticks;
+    }
+    state.counters["areas"] = (double) areas / (double) ticks;
+    state.counters["pixels"] = (double) pixels / (double) ticks;
+}
+BENCHMARK (RefreshTick)->Unit (benchmark::kMicrosecond);
+
+void QuietRefreshTick (benchmark::State& state)
+{
+    framework();
+    Playing song;
+    for (int i = 0; i < 60; ++i)                    // let the last notes' flash fade
+        song.editor->panel().refresh();
+    juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
+    std::int64_t areas = 0, pixels = 0, ticks = 0;
+    for (auto _ : state)
+    {
+        areas += song.editor->panel().refresh();
+        pixels += song.paintInvalidated (image);
+        ++ticks;
+    }
+    state.counters["areas"] = (double) areas / (double) ticks;
+    state.counters["pixels"] = (double) pixels / (double) ticks;
+}
+BENCHMARK (QuietRefreshTick)->Unit (benchmark::kMicrosecond);
+} // namespace

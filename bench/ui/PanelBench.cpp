@@ -59,6 +59,21 @@ struct Playing
     std::unique_ptr<GrumEditor> editor;
 };
 
+// One whole paint and one tick, kept out of line so an instruction count
+// (valgrind --tool=callgrind --toggle-collect='*paintOnce*') can isolate them.
+__attribute__ ((noinline)) void paintOnce (GrumEditor& editor, juce::Image& image)
+{
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+}
+
+__attribute__ ((noinline)) int tickOnce (Playing& song, juce::Image& image, std::int64_t& pixels)
+{
+    const int areas = song.editor->panel().refresh();
+    pixels += song.paintInvalidated (image);
+    return areas;
+}
+
 juce::ScopedJuceInitialiser_GUI& framework()
 {
     static juce::ScopedJuceInitialiser_GUI f;
@@ -73,8 +88,7 @@ void FullRepaint (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
     for (auto _ : state)
     {
-        juce::Graphics g (image);
-        song.editor->paintEntireComponent (g, true);
+        paintOnce (*song.editor, image);
         benchmark::DoNotOptimize (image.getPixelAt (600, 400));
     }
 }
@@ -91,8 +105,7 @@ void RefreshTick (benchmark::State& state)
         state.PauseTiming();
         song.advance (0.033);
         state.ResumeTiming();
-        areas += song.editor->panel().refresh();
-        pixels += song.paintInvalidated (image);
+        areas += tickOnce (song, image, pixels);
         ++ticks;
     }
     state.counters["areas"] = (double) areas / (double) ticks;
@@ -110,8 +123,7 @@ void QuietRefreshTick (benchmark::State& state)
     std::int64_t areas = 0, pixels = 0, ticks = 0;
     for (auto _ : state)
     {
-        areas += song.editor->panel().refresh();
-        pixels += song.paintInvalidated (image);
+        areas += tickOnce (song, image, pixels);
         ++ticks;
     }
     state.counters["areas"] = (double) areas / (double) ticks;

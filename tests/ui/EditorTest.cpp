@@ -195,6 +195,32 @@ TEST_F (Editor, TabsShowTheirOwnControlsAndAPlugInHasNoTempoOrPlay)
     EXPECT_EQ (knobs["ekoFb"]->getBounds(), juce::Rectangle<int> (370, 508, 92, 110));
 }
 
+TEST_F (Editor, TheStandaloneApplicationShowsTempoAndPlayOnTheConductorTab)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    GrumProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    GrumEditor editor (standalone);
+    auto& panel = editor.panel();
+    ASSERT_TRUE (panel.isStandalone());
+    Knob* tempo = nullptr;
+    for (const auto& [knob, id] : panel.knobs())
+        if (juce::String (id) == "tempo")
+            tempo = knob;
+    juce::TextButton* spela = panel.toggles()[1].button;
+    for (int tab = 0; tab < 3; ++tab)
+    {
+        panel.showTab (tab);
+        EXPECT_EQ (tempo->isVisible(), tab == 0);
+        EXPECT_EQ (spela->isVisible(), tab == 0);
+    }
+    // The knob block is one slot wider, and the columns move with it.
+    EXPECT_EQ (tempo->getBounds(), juce::Rectangle<int> (510, 498, 72, 110));
+    EXPECT_EQ (spela->getBounds(), juce::Rectangle<int> (514, 612, 64, 22));
+    EXPECT_EQ (panel.combos()[0].box->getX(), 26 + 560 + 16 + 64);
+}
+
 TEST_F (Editor, LanguageSwitchRebuildsThePanelInTheOtherLanguageAndKeepsTheTab)
 {
     auto editor = open();

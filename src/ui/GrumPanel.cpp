@@ -612,7 +612,7 @@ void GrumPanel::paintHeader (juce::Graphics& g, juce::Rectangle<int> area)
         const auto& style = grum::kStyles[v.barStyle];
         g.setColour (muted);
         g.setFont (ui::font (9.5f));
-        g.drawText (utf8 (style.description) + utf8 (" · ~") + juce::String (style.bpm) + " BPM", cx, y1 + 18, cw,
+        g.drawText (tr (style.description) + utf8 (" · ~") + juce::String (style.bpm) + " BPM", cx, y1 + 18, cw,
                     juce::jmax (0, juce::jmin (hh - 40, 14)), juce::Justification::centredLeft, true);
     }
 

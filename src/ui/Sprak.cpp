@@ -9,7 +9,8 @@ namespace sprak
 
 // Swedish key, English text. Five rows near the end carry the about card's
 // texts; then the root read-out and the song phases the header shows, and the
-// look-ahead's next drop, which must not stay Swedish in the English mode.
+// look-ahead's next drop and the sixteen styles' one-line descriptions,
+// which must not stay Swedish in the English mode.
 const Par kOrdlista[] = {
     { "Klicka för att stänga", "Click to close" },
     { "Vad banan rycker i. M1–M4 styr även rattar i inladdade VST:er.", "What the lane pulls on. M1–M4 also turn knobs in loaded VSTs." },
@@ -207,6 +208,22 @@ const Par kOrdlista[] = {
     { "DROPP", "DROP" },
     { "SLÄPP", "RELEASE" },
     { "NÄSTA DROPP: TAKT", "NEXT DROP: BAR" },
+    { "Lätt sväng, luftiga hattar mellan slagen, femstegs perkussion och gles bas", "Light swing, airy hats between the beats, five-step percussion and sparse bass" },
+    { "Djup sväng, spökhattar på offbeat, tolvstegs klick och hypnotisk gles bas", "Deep swing, ghost hats on the offbeat, twelve-step click and hypnotic sparse bass" },
+    { "Ingen sväng, täta sextondelshattar, nervöst klick och en enda basnot", "No swing, dense sixteenth hats, nervous click and a single bass note" },
+    { "Måttlig sväng, spökhattar och öppna hattar, sexstegs perkussion och vandrande bas", "Moderate swing, ghost hats and open hats, six-step percussion and wandering bass" },
+    { "Ingen sväng, öppna hattar på offbeat, trestegs perkussion och drivande bas", "No swing, open hats on the offbeat, three-step percussion and driving bass" },
+    { "Ingen sväng, öppna hattar på offbeat, glesa slag och ekande dubackord", "No swing, open hats on the offbeat, sparse hits and echoing dub chords" },
+    { "Kraftig sväng, spökhattar, niostegs melodisk perkussion och skev bas", "Heavy swing, ghost hats, nine-step melodic percussion and skewed bass" },
+    { "Ingen sväng, femtonstegs hattar och perkussion som glider ur fas", "No swing, fifteen-step hats and percussion drifting out of phase" },
+    { "Lätt sväng, täta hattar med öppna slag, trestegs perkussion och studsande oktavbas", "Light swing, dense hats with open hits, three-step percussion and bouncing octave bass" },
+    { "Ingen sväng, betonade hattar på offbeat, tätt klick och bas på offbeat", "No swing, accented hats on the offbeat, dense click and bass on the offbeat" },
+    { "Lätt sväng, glesa spökhattar, inget klick, sjustegs perkussion och synkoperad bas", "Light swing, sparse ghost hats, no click, seven-step percussion and syncopated bass" },
+    { "Ingen sväng, inga hattar, ingen perkussion, bara kick och ackord i dimman", "No swing, no hats, no percussion, only kick and chords in the fog" },
+    { "Djup sväng, hattar på offbeat, gles perkussion och ekande dubackord", "Deep swing, hats on the offbeat, sparse percussion and echoing dub chords" },
+    { "Ingen sväng, betonade hattar, spökklick, tät perkussion och bas på offbeat", "No swing, accented hats, ghost clicks, dense percussion and bass on the offbeat" },
+    { "Ingen sväng, släpande klick och sjuttonstegs perkussion", "No swing, dragging click and seventeen-step percussion" },
+    { "Lätt sväng, hattar på offbeat, femstegs perkussion och pladdrig acidbas med oktaver", "Light swing, hats on the offbeat, five-step percussion and chattering acid bass with octaves" },
 };
 
 const int kOrdlistaStorlek = (int) (sizeof (kOrdlista) / sizeof (kOrdlista[0]));

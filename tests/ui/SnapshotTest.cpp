@@ -23,6 +23,11 @@ struct Shot
     const char* lang;
 };
 
+void PrintTo (const Shot& shot, std::ostream* out)
+{
+    *out << shot.tab << "-" << shot.lang;
+}
+
 class Snapshot : public ::testing::TestWithParam<Shot> {};
 
 TEST_P (Snapshot, MatchesTheReferencePicture)
@@ -47,9 +52,11 @@ TEST_P (Snapshot, MatchesTheReferencePicture)
     // Header meters: x 1096, y 32 + 24, as the panel lays them out.
     const juce::Rectangle<int> cpu (1096, 56, 150, 20);
     const auto d = ui::compareImages (image, reference, 40, cpu);
-    EXPECT_LT (d.meanAbsolute, 0.5);
-    EXPECT_LT (d.shareOver, 0.002);
-    if (d.shareOver >= 0.002)
+    // A small allowance for anti-aliasing differences between machines; one
+    // changed word is already more than this.
+    EXPECT_LT (d.meanAbsolute, 0.05);
+    EXPECT_LT (d.shareOver, 1.0e-4);
+    if (d.shareOver >= 1.0e-4 || d.meanAbsolute >= 0.05)
     {
         const auto failed = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile (juce::String ("grum-") + shot.tab + "-" + shot.lang + ".png");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "conductor/Styles.h"
 #include "ui/Sprak.h"
 
 #include <regex>
@@ -199,6 +200,10 @@ TEST_F (Sprak, EveryTextTheEditorTranslatesHasAKey)
                 }
     }
     EXPECT_GT (texts, 80);          // the scan sees the editor's texts at all
+
+    // The header's style line shows each built-in style's description.
+    for (int i = 0; i < grum::kNumStyles; ++i)
+        EXPECT_EQ (sprak::karta().count (grum::kStyles[i].description), 1u) << grum::kStyles[i].description;
 }
 
 TEST_F (Sprak, TheLanguageButtonLightsTheActiveHalf)

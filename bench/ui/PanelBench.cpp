@@ -6,8 +6,8 @@
 //                     published values, then repaint only what changed
 //                     (the audio for those 33 ms is rendered untimed)
 //   QuietRefreshTick  a tick with nothing new to show: it must repaint nothing
-// Counters: areas and pixels repainted per tick.
-// Needs a display (xvfb-run -a when there is none).
+// Counters: areas and pixels repainted per tick. Nothing is put on screen, so
+// no display is needed.
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -86,6 +86,11 @@ void FullRepaint (benchmark::State& state)
     Playing song;
     song.editor->panel().showTab ((int) state.range (0));
     juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
+    {
+        // The first paint rasterises the glyphs; a window that is open has them.
+        juce::Graphics g (image);
+        song.editor->paintEntireComponent (g, true);
+    }
     for (auto _ : state)
     {
         paintOnce (*song.editor, image);
@@ -99,6 +104,10 @@ void RefreshTick (benchmark::State& state)
     framework();
     Playing song;
     juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        song.editor->paintEntireComponent (g, true);
+    }
     std::int64_t areas = 0, pixels = 0, ticks = 0;
     for (auto _ : state)
     {

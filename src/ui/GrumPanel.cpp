@@ -506,9 +506,8 @@ int GrumPanel::refresh()
         lastKit = kitNow;
         refreshSlots();
     }
-    angra.setEnabled (processor.display().pinCount > 0);
-
     const auto now = readFrame();
+    angra.setEnabled (now.v.pinCount > 0);
     invalidatedAreas.clear();
     auto invalidate = [this] (juce::Rectangle<int> area)
     {

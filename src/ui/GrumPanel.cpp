@@ -287,6 +287,16 @@ void GrumPanel::resized()
     inner.removeFromTop (10);
     bottom = inner;
     logo = header.withWidth (juce::jmin (header.getWidth(), 120));
+    {
+        // The header's parts as paintHeader places them.
+        const int mw = juce::jmin (header.getWidth(), 150);
+        const int mx = header.getRight() - mw - (150 - mw) / 2;
+        const int my = header.getY() + (header.getHeight() - 12) / 2 - 8;
+        const int pw = juce::jmin (header.getWidth(), 440);
+        headerText = { header.getX() + 120, header.getY(), juce::jmax (0, juce::jmin (header.getWidth() - 120, 340)), header.getHeight() };
+        headerMeters = juce::Rectangle<int> (mx, my - 14, 150, 58).getIntersection (header);
+        headerPhase = { header.getRight() - pw, header.getY(), juce::jmax (0, pw - mw - juce::jmin (pw, 16)), header.getHeight() };
+    }
 
     const int y0 = header.getY() + (64 - 40) / 2;
     nyIde.setBounds (476, y0, 100, 40);
@@ -429,11 +439,20 @@ GrumPanel::Frame GrumPanel::readFrame() const
     return f;
 }
 
-bool GrumPanel::sameHeader (const Frame& a, const Frame& b) const noexcept
+bool GrumPanel::sameStyleLine (const Frame& a, const Frame& b) const noexcept
 {
-    return a.v.barStyle == b.v.barStyle && a.kit == b.kit && a.v.playing == b.v.playing && a.v.phase == b.v.phase
-        && a.energyWidth == b.energyWidth && a.cpuWidth == b.cpuWidth && a.cpuPercent == b.cpuPercent
-        && (a.v.cpuLoad > 0.7f) == (b.v.cpuLoad > 0.7f) && a.v.currentBar == b.v.currentBar && a.v.key == b.v.key;
+    return a.v.barStyle == b.v.barStyle && a.kit == b.kit;
+}
+
+bool GrumPanel::sameMeters (const Frame& a, const Frame& b) const noexcept
+{
+    return a.energyWidth == b.energyWidth && a.v.phase == b.v.phase && a.cpuWidth == b.cpuWidth
+        && a.cpuPercent == b.cpuPercent && (a.v.cpuLoad > 0.7f) == (b.v.cpuLoad > 0.7f);
+}
+
+bool GrumPanel::samePhase (const Frame& a, const Frame& b) const noexcept
+{
+    return a.v.playing == b.v.playing && a.v.phase == b.v.phase && a.v.currentBar == b.v.currentBar && a.v.key == b.v.key;
 }
 
 bool GrumPanel::sameArcStrip (const Frame& a, const Frame& b) const noexcept
@@ -515,10 +534,12 @@ int GrumPanel::refresh()
         invalidatedAreas.addWithoutMerging (area);
     };
 
-    if (! sameHeader (now, shown))
-    {
-        invalidate (header);
-    }
+    if (! sameStyleLine (now, shown))
+        invalidate (headerText);
+    if (! sameMeters (now, shown))
+        invalidate (headerMeters);
+    if (! samePhase (now, shown))
+        invalidate (headerPhase);
     const bool aheadChanged = ahead.update (songSettings(), now.v.currentBar);
     if (aheadChanged || ! sameArcStrip (now, shown))
     {

@@ -110,7 +110,11 @@ private:
     void paintTracks (juce::Graphics&);
     void paintBottom (juce::Graphics&);
 
-    bool sameHeader (const Frame& a, const Frame& b) const noexcept;
+    // The header's three live parts, compared and repainted on their own so
+    // that a moving CPU meter does not redraw the style line.
+    bool sameStyleLine (const Frame& a, const Frame& b) const noexcept;
+    bool sameMeters (const Frame& a, const Frame& b) const noexcept;
+    bool samePhase (const Frame& a, const Frame& b) const noexcept;
     bool sameArcStrip (const Frame& a, const Frame& b) const noexcept;
     bool sameTrack (const Frame& a, const Frame& b, int t, float flashA, float flashB) const noexcept;
 
@@ -147,6 +151,7 @@ private:
 
     AboutOverlay aboutOverlay;
 
+    juce::Rectangle<int> headerText, headerMeters, headerPhase;
     juce::Rectangle<int> header, logo, arcStrip, tracks, bottom, statusLine, content;
     std::array<juce::Rectangle<int>, 6> rows, activity;
     std::array<float, 6> flash {}, drawnFlash {};

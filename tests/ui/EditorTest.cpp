@@ -301,8 +301,9 @@ TEST_F (Editor, ReadOutsShowTheBarTheConductorPlays)
         SCOPED_TRACE (c.seed);
         host.processor().parameters().getParameter ("seed")->setValueNotifyingHost (
             param ("seed").convertTo0to1 ((float) c.seed));
-        host.playHead().seek (0.0);
-        play (c.bars);
+        // Jump to a bar before it, as a host's locate does, and play on.
+        host.playHead().seek ((c.bars - 1.0) * 4.0);
+        play (1.0);
         panel.refresh();
 
         const auto bar = (std::int64_t) std::floor (c.bars);

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Samples.h"
+#include "SongCommands.h"
 #include "conductor/BarDump.h"
 
 #include <cstring>
@@ -24,6 +25,8 @@ const Command kCommands[] = {
     { "bars", grum::runBarsCommand, "the conductor's bar states as JSON lines (--help for options)", false },
     { "samples", cli::samples, "the embedded samples, one per line (--export DIR writes the files)", true },
     { "render", cli::render, "play offline as a DAW would: WAV, live MIDI and events (--help for options)", true },
+    { "export-midi", cli::exportMidi, "write the whole song as a MIDI file, one track per instrument (--help)", true },
+    { "learn", cli::learn, "learn a style from MIDI loops and print it (--help for options)", true },
 };
 
 void usage (std::ostream& out)

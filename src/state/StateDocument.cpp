@@ -1,0 +1,345 @@
+#include "state/StateDocument.h"
+
+#include "midi/StyleLearner.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace grum::state
+{
+
+namespace
+{
+const char* const kLaneAttr[kNumLanes] = { "l0", "l1", "l2", "l3", "l4", "l5" };
+const char* const kExactAttr[kNumLanes] = { "x0", "x1", "x2", "x3", "x4", "x5" };
+const char* const kPatAttr[kNumLanes] = { "pat0", "pat1", "pat2", "pat3", "pat4", "pat5" };
+const char* const kSlotAttr[kNumLanes] = { "slot0", "slot1", "slot2", "slot3", "slot4", "slot5" };
+
+// A whole number that is all of the text, within lo..hi.
+bool parseInteger (const juce::String& text, long long lo, long long hi, long long& value)
+{
+    const auto s = text.trim();
+    if (s.isEmpty() || s.length() > 20)
+        return false;
+    const std::string bytes = s.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll (bytes.c_str(), &end, 10);
+    if (errno != 0 || end == bytes.c_str() || *end != '\0' || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+// A finite number that is all of the text, within lo..hi.
+bool parseReal (const juce::String& text, double lo, double hi, double& value)
+{
+    const auto s = text.trim();
+    if (s.isEmpty() || s.length() > 40)
+        return false;
+    const std::string bytes = s.toStdString();
+    char* end = nullptr;
+    const double v = std::strtod (bytes.c_str(), &end);
+    if (end == bytes.c_str() || *end != '\0' || ! std::isfinite (v) || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+// Rounding to the nearest integer, halves to even (the default rounding mode).
+long roundHalfEven (double v) { return (long) std::nearbyint (v); }
+
+// Cuts a UTF-8 text to at most `bytes` bytes without splitting a character.
+std::string cutUtf8 (const juce::String& text, int bytes)
+{
+    std::string s = text.toStdString();
+    if ((int) s.size() <= bytes)
+        return s;
+    int end = bytes;
+    while (end > 0 && (static_cast<unsigned char> (s[(size_t) end]) & 0xC0) == 0x80)
+        --end;
+    return s.substr (0, (size_t) end);
+}
+
+juce::String encode (const LaneGenome& lane, bool exact)
+{
+    const int length = lengthOf (lane);
+    juce::String text (length);
+    char part[96];
+    for (int j = 0; j < length; ++j)
+    {
+        const Step& s = lane.steps[j];
+        if (! s.on)
+            continue;
+        if (exact)
+            std::snprintf (part, sizeof part, ";%d,%d,%d,%.9g,%.9g,%d", j, (int) s.velocity, s.open ? 1 : 0,
+                           (double) s.chance, (double) s.shift, (int) s.note);
+        else
+            std::snprintf (part, sizeof part, ";%d,%d,%d,%ld,%ld,%d", j, (int) s.velocity, s.open ? 1 : 0,
+                           roundHalfEven ((double) s.chance * 100.0), roundHalfEven ((double) s.shift * 1000.0), (int) s.note);
+        text += part;
+    }
+    return text;
+}
+} // namespace
+
+//==============================================================================
+juce::String encodeLane (const LaneGenome& lane) { return encode (lane, false); }
+juce::String encodeLaneExact (const LaneGenome& lane) { return encode (lane, true); }
+
+std::unique_ptr<juce::XmlElement> writeSounds (const juce::String (&sources)[kNumLanes])
+{
+    auto e = std::make_unique<juce::XmlElement> (kSounds);
+    for (int t = 0; t < kNumLanes; ++t)
+        e->setAttribute (kLaneAttr[t], sources[t]);
+    return e;
+}
+
+std::unique_ptr<juce::XmlElement> writeLearned (const LearnedStyle& style)
+{
+    auto e = std::make_unique<juce::XmlElement> (kLearned);
+    e->setAttribute ("name", juce::String::fromUTF8 (style.name));
+    e->setAttribute ("origin", juce::String::fromUTF8 (style.origin));
+    for (int lane = 0; lane < kNumLanes; ++lane)
+        e->setAttribute (kPatAttr[lane], juce::String::fromUTF8 (style.patternText[lane]));
+    for (int lane = 0; lane < kNumLanes; ++lane)
+        e->setAttribute (kSlotAttr[lane], juce::String::fromUTF8 (style.fillMaskText[lane]));
+    e->setAttribute ("swing", (double) style.def.swing);
+    e->setAttribute ("micro", (double) style.def.shiftMax);
+    e->setAttribute ("bpm", (int) style.def.bpm);
+    juce::StringArray weights, scale;
+    for (float w : style.def.laneWeights)
+        weights.add (juce::String ((double) w));
+    for (auto n : style.def.notes)
+        scale.add (juce::String ((int) n));
+    e->setAttribute ("weights", weights.joinIntoString (","));
+    e->setAttribute ("scale", scale.joinIntoString (","));
+    return e;
+}
+
+std::unique_ptr<juce::XmlElement> writePins (const Pin* pins, int count)
+{
+    auto e = std::make_unique<juce::XmlElement> (kPins);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* pin = e->createNewChildElement ("PIN");
+        pin->setAttribute ("bar", juce::String ((juce::int64) pins[i].bar));
+        for (int lane = 0; lane < kNumLanes; ++lane)
+            pin->setAttribute (kLaneAttr[lane], encodeLane (pins[i].lanes[lane]));
+        for (int lane = 0; lane < kNumLanes; ++lane)
+            pin->setAttribute (kExactAttr[lane], encodeLaneExact (pins[i].lanes[lane]));
+    }
+    return e;
+}
+
+//==============================================================================
+bool decodeLane (const juce::String& text, LaneGenome& g, bool exact)
+{
+    // A lane has at most 32 sounding steps of six short numbers each.
+    if (text.length() > 32 * 96)
+        return false;
+    const auto parts = juce::StringArray::fromTokens (text, ";", "");
+    if (parts.isEmpty())
+        return false;
+
+    long long length = 0;
+    if (! parseInteger (parts[0], 1, kMaxSteps, length))
+        return false;
+
+    LaneGenome lane;
+    lane.length = (std::int32_t) length;
+    for (int i = 1; i < parts.size(); ++i)
+    {
+        const auto fields = juce::StringArray::fromTokens (parts[i], ",", "");
+        if (fields.size() != 6)
+            return false;
+        long long j = 0, velocity = 0, open = 0, note = 0;
+        double chance = 0.0, shift = 0.0;
+        if (! parseInteger (fields[0], 0, length - 1, j) || ! parseInteger (fields[1], 0, 127, velocity)
+            || ! parseInteger (fields[2], 0, 1, open) || ! parseInteger (fields[5], -128, 127, note))
+            return false;
+        if (exact)
+        {
+            // A step's chance is 0-1; its shift stays within a step either way.
+            if (! parseReal (fields[3], 0.0, 1.0, chance) || ! parseReal (fields[4], -1.0, 1.0, shift))
+                return false;
+        }
+        else
+        {
+            long long c = 0, s = 0;
+            if (! parseInteger (fields[3], 0, 100, c) || ! parseInteger (fields[4], -1000, 1000, s))
+                return false;
+            chance = (double) c / 100.0;
+            shift = (double) s / 1000.0;
+        }
+        Step& step = lane.steps[j];
+        step.on = true;
+        step.velocity = (std::uint8_t) velocity;
+        step.open = open != 0;
+        step.chance = (float) chance;
+        step.shift = (float) shift;
+        step.note = (std::int8_t) note;
+    }
+    g = lane;
+    return true;
+}
+
+LearnedStyle readLearned (const juce::XmlElement& lard, int& defaulted)
+{
+    LearnedStyle style;
+
+    // Labels are only shown: a name or note that is too long is cut at a
+    // character boundary. A pattern that is too long is not this build's and
+    // would play a different rhythm cut short, so it is left empty.
+    style.setName (cutUtf8 (lard.getStringAttribute ("name", juce::String::fromUTF8 (style.name)),
+                            LearnedStyle::kNameBytes - 1).c_str());
+    style.setOrigin (cutUtf8 (lard.getStringAttribute ("origin"), LearnedStyle::kOriginBytes - 1).c_str());
+
+    auto text = [&] (const char* attr, char* into) {
+        const std::string bytes = lard.getStringAttribute (attr).toStdString();
+        if ((int) bytes.size() > LearnedStyle::kTextBytes - 1)
+        {
+            ++defaulted;
+            return;
+        }
+        std::memcpy (into, bytes.c_str(), bytes.size() + 1);
+    };
+    for (int lane = 0; lane < kNumLanes; ++lane)
+    {
+        text (kPatAttr[lane], style.patternText[lane]);
+        text (kSlotAttr[lane], style.fillMaskText[lane]);
+    }
+
+    double v = 0.0;
+    if (parseReal (lard.getStringAttribute ("swing"), 0.0, 1.0, v))
+        style.def.swing = (float) v;
+    else
+        ++defaulted;
+    if (parseReal (lard.getStringAttribute ("micro"), 0.0, 1.0, v))
+        style.def.shiftMax = (float) v;
+    else
+        ++defaulted;
+    long long bpm = 0;
+    if (parseInteger (lard.getStringAttribute ("bpm"), 0, 999, bpm))
+        style.def.bpm = (std::int32_t) bpm;
+    else
+        ++defaulted;
+
+    // The six weights and the eight palette notes come as a whole or not at all.
+    const auto weights = juce::StringArray::fromTokens (lard.getStringAttribute ("weights").substring (0, 400), ",", "");
+    bool weightsOk = weights.size() == kNumLanes;
+    float w[kNumLanes] {};
+    for (int i = 0; weightsOk && i < kNumLanes; ++i)
+        weightsOk = parseReal (weights[i], 0.0, 1000.0, v) && ((w[i] = (float) v), true);
+    if (weightsOk)
+        std::memcpy (style.def.laneWeights, w, sizeof w);
+    else
+        ++defaulted;
+
+    const auto scale = juce::StringArray::fromTokens (lard.getStringAttribute ("scale").substring (0, 200), ",", "");
+    bool scaleOk = scale.size() == 8;
+    std::int8_t notes[8] {};
+    long long n = 0;
+    for (int i = 0; scaleOk && i < 8; ++i)
+        scaleOk = parseInteger (scale[i], -48, 48, n) && ((notes[i] = (std::int8_t) n), true);
+    if (scaleOk)
+        std::memcpy (style.def.notes, notes, sizeof notes);
+    else
+        ++defaulted;
+
+    completeLearnedStyle (style);
+    return style;
+}
+
+bool readDocument (const juce::XmlElement& root, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                   Restored& out)
+{
+    if (! root.hasTagName (kRoot))
+        return false;
+
+    Restored r;
+
+    // The parameters: every one the processor has, from its first "PARAM"
+    // in the document when that holds a number, else its default. A number
+    // outside the range is limited to it and put on the parameter's grid.
+    r.parameters = juce::ValueTree (kRoot);
+    for (auto* p : parameters)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+        const auto id = ranged->getParameterID();
+        const auto& range = ranged->getNormalisableRange();
+        float value = range.convertFrom0to1 (ranged->getDefaultValue());
+
+        const juce::XmlElement* found = nullptr;
+        for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
+            if (child->getStringAttribute ("id") == id)
+            {
+                found = child;
+                break;
+            }
+        double v = 0.0;
+        if (found != nullptr && parseReal (found->getStringAttribute ("value"), -1.0e30, 1.0e30, v))
+            value = range.convertFrom0to1 (range.convertTo0to1 (juce::jlimit (range.start, range.end, (float) v)));
+        else
+            ++r.defaulted;
+
+        juce::ValueTree param ("PARAM");
+        param.setProperty ("id", id, nullptr);
+        param.setProperty ("value", value, nullptr);
+        r.parameters.appendChild (param, nullptr);
+    }
+
+    if (auto* rack = root.getChildByName (kRack))
+        r.rack = std::make_unique<juce::XmlElement> (*rack);
+
+    if (auto* sounds = root.getChildByName (kSounds))
+        for (int t = 0; t < kNumLanes; ++t)
+        {
+            const auto source = sounds->getStringAttribute (kLaneAttr[t]);
+            if (source.getNumBytesAsUTF8() <= (size_t) kMaxSourceBytes)
+                r.sources[t] = source;
+            else
+                ++r.defaulted;
+        }
+
+    if (auto* lard = root.getChildByName (kLearned))
+    {
+        r.hasLearned = true;
+        r.learned = readLearned (*lard, r.defaulted);
+    }
+
+    // A pin is one whole: a bar and six valid lanes, or it is dropped.
+    if (auto* pins = root.getChildByName (kPins))
+        for (auto* pin : pins->getChildWithTagNameIterator ("PIN"))
+        {
+            if ((int) r.pins.size() >= kMaxPins)
+            {
+                ++r.defaulted;
+                break;
+            }
+            Pin p;
+            long long bar = 0;
+            bool ok = parseInteger (pin->getStringAttribute ("bar"), 0, (1ll << 52), bar);
+            p.bar = bar;
+            for (int lane = 0; ok && lane < kNumLanes; ++lane)
+            {
+                const bool exact = pin->hasAttribute (kExactAttr[lane])
+                                   && decodeLane (pin->getStringAttribute (kExactAttr[lane]), p.lanes[lane], true);
+                ok = exact || decodeLane (pin->getStringAttribute (kLaneAttr[lane]), p.lanes[lane], false);
+            }
+            if (ok)
+                r.pins.push_back (p);
+            else
+                ++r.defaulted;
+        }
+
+    out = std::move (r);
+    return true;
+}
+
+} // namespace grum::state

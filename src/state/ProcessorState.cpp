@@ -89,7 +89,7 @@ void GrumProcessor::setStateInformation (const void* data, int sizeInBytes)
 void GrumProcessor::restoreState (const juce::XmlElement& xml)
 {
     grum::state::Restored restored;
-    if (! grum::state::readDocument (xml, getParameters(), restored))
+    if (! grum::state::readDocument (xml, tree, restored))
         return;
 
     // Every part of the session, each valid part as saved and the rest at

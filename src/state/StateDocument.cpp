@@ -254,24 +254,26 @@ LearnedStyle readLearned (const juce::XmlElement& lard, int& defaulted)
     return style;
 }
 
-bool readDocument (const juce::XmlElement& root, const juce::Array<juce::AudioProcessorParameter*>& parameters,
-                   Restored& out)
+bool readDocument (const juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree, Restored& out)
 {
     if (! root.hasTagName (kRoot))
         return false;
 
     Restored r;
 
-    // The parameters: every one the processor has, from its first "PARAM"
-    // in the document when that holds a number, else its default. A number
-    // outside the range is limited to it and put on the parameter's grid.
+    // The parameters: every one the processor has, in the order its own
+    // state lists them (so a restored state saves as it was loaded), from
+    // its first "PARAM" in the document when that holds a number, else its
+    // default. A number outside the range is limited to it and put on the
+    // parameter's grid.
     r.parameters = juce::ValueTree (kRoot);
-    for (auto* p : parameters)
+    const auto current = tree.copyState();
+    for (const auto& existing : current)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        const auto id = existing.getProperty ("id").toString();
+        auto* ranged = tree.getParameter (id);
         if (ranged == nullptr)
             continue;
-        const auto id = ranged->getParameterID();
         const auto& range = ranged->getNormalisableRange();
         float value = range.convertFrom0to1 (ranged->getDefaultValue());
 

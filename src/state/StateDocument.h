@@ -92,10 +92,10 @@ struct Restored
     int defaulted = 0;                          // parts left at their default
 };
 
-// Reads a document's root element. Returns false when it is not a GRUM
-// document (another root); then `out` is untouched.
-bool readDocument (const juce::XmlElement& root, const juce::Array<juce::AudioProcessorParameter*>& parameters,
-                   Restored& out);
+// Reads a document's root element against the processor's parameter tree
+// (its parameters, and the order its state lists them in). Returns false
+// when it is not a GRUM document (another root); then `out` is untouched.
+bool readDocument (const juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree, Restored& out);
 
 // The learned style from a "LARD" element, field by field; counts the fields
 // it had to leave at their default.

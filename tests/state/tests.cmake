@@ -1,0 +1,16 @@
+# The saved state, ideas, the MIDI export and the learned style on the
+# processor (framework tests).
+list(APPEND GRUM_PLUGIN_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/StateTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SongsTest.cpp
+)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/StateTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SongsTest.cpp
+    APPEND PROPERTY COMPILE_DEFINITIONS GRUM_STATE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/data")
+
+if(NOT GRUM_ENGINE_ONLY)
+    # A render's state saved, then restored into a render without the settings: the same audio.
+    add_test(NAME cli.render.state_round_trip
+        COMMAND sh -c "d=$(mktemp -d) && cd $d && $<TARGET_FILE:grum> render --bars 6 --seed 313 --set kaos=0.8 --set b5mal=2 --source PERC=grum:2:9 --source HAT=synt --out a.wav --state-out s.grum > /dev/null && $<TARGET_FILE:grum> render --bars 6 --state-in s.grum --out b.wav > /dev/null && cmp a.wav b.wav && $<TARGET_FILE:grum> render --bars 6 --out c.wav > /dev/null && ! cmp -s a.wav c.wav")
+    add_test(NAME cli.render.bad_state
+        COMMAND sh -c "d=$(mktemp -d) && cd $d && echo nonsense > bad.grum && { $<TARGET_FILE:grum> render --bars 1 --state-in bad.grum 2> err.txt; test $? -eq 2; } && grep -q 'not a GRUM state' err.txt && { $<TARGET_FILE:grum> render --bars 1 --state-in missing.grum; test $? -eq 2; }")
+endif()

@@ -35,7 +35,7 @@ void block (GrumProcessor& p, juce::MidiBuffer& midi)
     p.processBlock (buffer, midi);
 }
 
-TEST (Ideas, OneIdeaAfterConstructionAndTheArrowsAroundIt)
+TEST (IdeaOperations, OneIdeaAfterConstructionAndTheArrowsAroundIt)
 {
     GrumProcessor p;
     p.prepareToPlay (48000.0, 256);
@@ -76,7 +76,7 @@ TEST (Ideas, OneIdeaAfterConstructionAndTheArrowsAroundIt)
     EXPECT_TRUE (p.stepIdea (-1).startsWith (utf8 ("IDÉ 3/3")));
 }
 
-TEST (Ideas, ApplyingClearsPinsAndGivesTheKeyBackToRot)
+TEST (IdeaOperations, ApplyingClearsPinsAndGivesTheKeyBackToRot)
 {
     GrumProcessor p;
     p.prepareToPlay (48000.0, 256);
@@ -96,7 +96,7 @@ TEST (Ideas, ApplyingClearsPinsAndGivesTheKeyBackToRot)
     EXPECT_EQ (p.rootNote(), 36 + (int) plain (p, "rot"));
 }
 
-TEST (Ideas, SparkChangesOneThingAndRespectsLocks)
+TEST (IdeaOperations, SparkChangesOneThingAndRespectsLocks)
 {
     GrumProcessor p;
     int changed = 0;

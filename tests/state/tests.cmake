@@ -14,3 +14,13 @@ if(NOT GRUM_ENGINE_ONLY)
     add_test(NAME cli.render.bad_state
         COMMAND sh -c "d=$(mktemp -d) && cd $d && echo nonsense > bad.grum && { $<TARGET_FILE:grum> render --bars 1 --state-in bad.grum 2> err.txt; test $? -eq 2; } && grep -q 'not a GRUM state' err.txt && { $<TARGET_FILE:grum> render --bars 1 --state-in missing.grum; test $? -eq 2; }")
 endif()
+
+# The saved-state fuzz loop (make fuzz, under the sanitizers; not part of CI).
+option(GRUM_FUZZ "Build the saved-state fuzz loop" OFF)
+if(GRUM_FUZZ AND NOT GRUM_ENGINE_ONLY)
+    add_executable(grum_state_fuzz ${CMAKE_CURRENT_LIST_DIR}/StateFuzz.cpp)
+    grum_strict_sources(${CMAKE_CURRENT_LIST_DIR}/StateFuzz.cpp)
+    target_include_directories(grum_state_fuzz PRIVATE $<TARGET_PROPERTY:GRUM,INCLUDE_DIRECTORIES>)
+    target_compile_options(grum_state_fuzz PRIVATE -isystem "${GRUM_JUCE_MODULES_DIR}")
+    target_link_libraries(grum_state_fuzz PRIVATE GRUM)
+endif()

@@ -80,7 +80,7 @@ void GrumProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Bytes that are not our document change nothing.
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = grum::state::xmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (grum::state::kRoot))
         return;
     restoreState (*xml);

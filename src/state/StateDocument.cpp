@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace grum::state
 {
@@ -18,13 +20,21 @@ const char* const kExactAttr[kNumLanes] = { "x0", "x1", "x2", "x3", "x4", "x5" }
 const char* const kPatAttr[kNumLanes] = { "pat0", "pat1", "pat2", "pat3", "pat4", "pat5" };
 const char* const kSlotAttr[kNumLanes] = { "slot0", "slot1", "slot2", "slot3", "slot4", "slot5" };
 
-// A whole number that is all of the text, within lo..hi.
-bool parseInteger (const juce::String& text, long long lo, long long hi, long long& value)
+// The text's bytes without the spaces around them.
+std::string trimmed (const std::string& s)
 {
-    const auto s = text.trim();
-    if (s.isEmpty() || s.length() > 20)
+    const auto first = s.find_first_not_of (" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return s.substr (first, s.find_last_not_of (" \t\r\n") - first + 1);
+}
+
+// A whole number that is all of the text, within lo..hi.
+bool parseInteger (const std::string& text, long long lo, long long hi, long long& value)
+{
+    const std::string bytes = trimmed (text);
+    if (bytes.empty() || bytes.size() > 20)
         return false;
-    const std::string bytes = s.toStdString();
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll (bytes.c_str(), &end, 10);
@@ -34,19 +44,43 @@ bool parseInteger (const juce::String& text, long long lo, long long hi, long lo
     return true;
 }
 
-// A finite number that is all of the text, within lo..hi.
-bool parseReal (const juce::String& text, double lo, double hi, double& value)
+bool parseInteger (const juce::String& text, long long lo, long long hi, long long& value)
 {
-    const auto s = text.trim();
-    if (s.isEmpty() || s.length() > 40)
+    return parseInteger (text.toStdString(), lo, hi, value);
+}
+
+// A finite number that is all of the text, within lo..hi.
+bool parseReal (const std::string& text, double lo, double hi, double& value)
+{
+    const std::string bytes = trimmed (text);
+    if (bytes.empty() || bytes.size() > 40)
         return false;
-    const std::string bytes = s.toStdString();
     char* end = nullptr;
     const double v = std::strtod (bytes.c_str(), &end);
     if (end == bytes.c_str() || *end != '\0' || ! std::isfinite (v) || v < lo || v > hi)
         return false;
     value = v;
     return true;
+}
+
+bool parseReal (const juce::String& text, double lo, double hi, double& value)
+{
+    return parseReal (text.toStdString(), lo, hi, value);
+}
+
+// Splits at a separator; empty pieces are kept.
+std::vector<std::string> split (const std::string& s, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;)
+    {
+        const auto at = s.find (separator, from);
+        parts.push_back (s.substr (from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 1;
+    }
 }
 
 // Rounding to the nearest integer, halves to even (the default rounding mode).
@@ -87,6 +121,46 @@ juce::String encode (const LaneGenome& lane, bool exact)
 } // namespace
 
 //==============================================================================
+std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    auto le32 = [bytes] (int at) {
+        return (std::uint32_t) bytes[at] | ((std::uint32_t) bytes[at + 1] << 8) | ((std::uint32_t) bytes[at + 2] << 16)
+               | ((std::uint32_t) bytes[at + 3] << 24);
+    };
+    if (le32 (0) != 0x21324356u)
+        return nullptr;
+    // As the framework reads it: the length given, or what there is.
+    const auto length = std::min<std::uint32_t> (le32 (4), (std::uint32_t) (sizeInBytes - 8));
+    const char* text = reinterpret_cast<const char*> (bytes + 8);
+    std::string clean (text, ::strnlen (text, length));
+
+    // Every byte that does not belong to a well-formed UTF-8 sequence of a
+    // character below 0x110000 (no overlong forms, no surrogates) becomes "?".
+    for (std::size_t i = 0; i < clean.size();)
+    {
+        const auto c = static_cast<unsigned char> (clean[i]);
+        int extra = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : -1;
+        bool ok = extra >= 0 && i + (std::size_t) extra < clean.size();
+        for (int k = 1; ok && k <= extra; ++k)
+            ok = (static_cast<unsigned char> (clean[i + (std::size_t) k]) & 0xC0) == 0x80;
+        if (ok && extra >= 2)
+        {
+            const auto c1 = static_cast<unsigned char> (clean[i + 1]);
+            ok = ! ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90));
+        }
+        if (! ok)
+        {
+            clean[i++] = '?';
+            continue;
+        }
+        i += (std::size_t) extra + 1;
+    }
+    return juce::parseXML (juce::String::fromUTF8 (clean.data(), (int) clean.size()));
+}
+
 juce::String encodeLane (const LaneGenome& lane) { return encode (lane, false); }
 juce::String encodeLaneExact (const LaneGenome& lane) { return encode (lane, true); }
 
@@ -136,14 +210,13 @@ std::unique_ptr<juce::XmlElement> writePins (const Pin* pins, int count)
 }
 
 //==============================================================================
-bool decodeLane (const juce::String& text, LaneGenome& g, bool exact)
+bool decodeLane (const juce::String& textIn, LaneGenome& g, bool exact)
 {
     // A lane has at most 32 sounding steps of six short numbers each.
-    if (text.length() > 32 * 96)
+    const std::string text = textIn.toStdString();
+    if (text.size() > 32 * 96)
         return false;
-    const auto parts = juce::StringArray::fromTokens (text, ";", "");
-    if (parts.isEmpty())
-        return false;
+    const auto parts = split (text, ';');
 
     long long length = 0;
     if (! parseInteger (parts[0], 1, kMaxSteps, length))
@@ -151,9 +224,9 @@ bool decodeLane (const juce::String& text, LaneGenome& g, bool exact)
 
     LaneGenome lane;
     lane.length = (std::int32_t) length;
-    for (int i = 1; i < parts.size(); ++i)
+    for (std::size_t i = 1; i < parts.size(); ++i)
     {
-        const auto fields = juce::StringArray::fromTokens (parts[i], ",", "");
+        const auto fields = split (parts[i], ',');
         if (fields.size() != 6)
             return false;
         long long j = 0, velocity = 0, open = 0, note = 0;
@@ -229,22 +302,24 @@ LearnedStyle readLearned (const juce::XmlElement& lard, int& defaulted)
         ++defaulted;
 
     // The six weights and the eight palette notes come as a whole or not at all.
-    const auto weights = juce::StringArray::fromTokens (lard.getStringAttribute ("weights").substring (0, 400), ",", "");
-    bool weightsOk = weights.size() == kNumLanes;
+    const auto weightText = lard.getStringAttribute ("weights").toStdString();
+    const auto weights = split (weightText.substr (0, 400), ',');
+    bool weightsOk = weights.size() == (std::size_t) kNumLanes;
     float w[kNumLanes] {};
     for (int i = 0; weightsOk && i < kNumLanes; ++i)
-        weightsOk = parseReal (weights[i], 0.0, 1000.0, v) && ((w[i] = (float) v), true);
+        weightsOk = parseReal (weights[(std::size_t) i], 0.0, 1000.0, v) && ((w[i] = (float) v), true);
     if (weightsOk)
         std::memcpy (style.def.laneWeights, w, sizeof w);
     else
         ++defaulted;
 
-    const auto scale = juce::StringArray::fromTokens (lard.getStringAttribute ("scale").substring (0, 200), ",", "");
+    const auto scaleText = lard.getStringAttribute ("scale").toStdString();
+    const auto scale = split (scaleText.substr (0, 200), ',');
     bool scaleOk = scale.size() == 8;
     std::int8_t notes[8] {};
     long long n = 0;
     for (int i = 0; scaleOk && i < 8; ++i)
-        scaleOk = parseInteger (scale[i], -48, 48, n) && ((notes[i] = (std::int8_t) n), true);
+        scaleOk = parseInteger (scale[(std::size_t) i], -48, 48, n) && ((notes[i] = (std::int8_t) n), true);
     if (scaleOk)
         std::memcpy (style.def.notes, notes, sizeof notes);
     else

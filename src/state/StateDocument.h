@@ -92,6 +92,12 @@ struct Restored
     int defaulted = 0;                          // parts left at their default
 };
 
+// The XML inside the bytes a host hands back (the framework's XML-binary
+// form: a magic number, the text's length, the text). Bytes that are not
+// UTF-8 become "?" first: the framework's strings must never see them.
+// Null when the bytes hold no XML.
+std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInBytes);
+
 // Reads a document's root element against the processor's parameter tree
 // (its parameters, and the order its state lists them in). Returns false
 // when it is not a GRUM document (another root); then `out` is untouched.

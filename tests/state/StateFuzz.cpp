@@ -3,7 +3,7 @@
 // (StateCheck.h). Built under AddressSanitizer and UBSan by `make fuzz`;
 // a crash, a leak, undefined behaviour or a failed check stops it.
 //
-//   grum_state_fuzz [--runs N] [--seed S] [--check-every K] CORPUS_DIR
+//   grum_state_fuzz [--runs N] [--seed S] [--check-every K] [--keep-current] [--replay] CORPUS_DIR
 //
 // Every input is restored; every K-th also goes through the full check
 // (parameters in range, a restore that holds). Mutations work on the XML
@@ -134,6 +134,8 @@ struct Mutator
 int main (int argc, char** argv)
 {
     long long runs = 1000000, checkEvery = 50;
+    bool keepCurrent = false;       // writes each input before it runs, to catch a crashing one
+    bool replay = false;            // the corpus files themselves, unmutated
     unsigned long long seed = 1;
     std::string corpusDir;
     for (int a = 1; a < argc; ++a)
@@ -143,6 +145,10 @@ int main (int argc, char** argv)
             runs = std::atoll (argv[++a]);
         else if (flag == "--seed" && a + 1 < argc)
             seed = std::strtoull (argv[++a], nullptr, 10);
+        else if (flag == "--replay")
+            replay = true;
+        else if (flag == "--keep-current")
+            keepCurrent = true;
         else if (flag == "--check-every" && a + 1 < argc)
             checkEvery = std::max (1ll, std::atoll (argv[++a]));
         else
@@ -164,6 +170,19 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    if (replay)
+    {
+        GrumProcessor p;
+        for (const auto& input : corpus)
+            if (const auto problem = grum::statecheck::checkInput (p, input.data(), (int) input.size()); ! problem.empty())
+            {
+                std::fprintf (stderr, "grum_state_fuzz: %s\n", problem.c_str());
+                return 1;
+            }
+        std::printf ("replayed %zu files, no failure\n", corpus.size());
+        return 0;
+    }
+
     Mutator mutator { std::mt19937_64 (seed), corpus };
     auto processor = std::make_unique<GrumProcessor>();
     processor->prepareToPlay (48000.0, 512);
@@ -172,6 +191,8 @@ int main (int argc, char** argv)
     for (long long i = 0; i < runs; ++i)
     {
         const Bytes input = mutator.next();
+        if (keepCurrent)
+            juce::File::getCurrentWorkingDirectory().getChildFile ("fuzz-current.grumstate").replaceWithData (input.data(), input.size());
         if (i % checkEvery == 0)
         {
             const auto problem = grum::statecheck::checkInput (*processor, input.data(), (int) input.size());

@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
 #include "midi/StyleLearner.h"
+#include "state/StateDocument.h"
 
 #include <chrono>
 #include <cmath>
@@ -229,7 +230,7 @@ juce::String loadState (GrumProcessor& processor, const juce::File& file)
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
         return "cannot read the state file " + file.getFullPathName();
     // The same test the processor makes: the wrapper's header and our root.
-    auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    auto xml = grum::state::xmlFromBinary (bytes.getData(), (int) bytes.getSize());
     if (xml == nullptr || ! xml->hasTagName ("GRUM"))
         return file.getFullPathName() + " is not a GRUM state";
     processor.setStateInformation (bytes.getData(), (int) bytes.getSize());

@@ -4,7 +4,8 @@
 #   make test   build and run every test
 #
 # Also: make deps (Debian packages), make build, make bench, make sanitize
-# (the engine tests under AddressSanitizer and UBSan), make clean.
+# (the engine tests under AddressSanitizer and UBSan), make fuzz (the saved
+# state's fuzz loop), make clean.
 
 BUILD     ?= build
 TYPE      ?= Release
@@ -24,7 +25,7 @@ ARTEFACTS = $(BUILD)/GRUM_artefacts/$(TYPE)
 # Tests that open windows get a virtual display when there is none.
 DISPLAY_WRAP := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1 && echo "xvfb-run -a")
 
-.PHONY: all deps configure build run install test bench sanitize tsan clean
+.PHONY: all deps configure build run install test bench sanitize tsan fuzz clean
 
 all: build
 
@@ -80,5 +81,17 @@ tsan: | deps
 	cmake --build build-tsan -j $(JOBS) --target grum_plugin_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/grum_plugin_tests --gtest_filter='Threads.*'
 
+# The saved state's fuzz loop under AddressSanitizer and UBSan: a million
+# seeded mutations of the state corpus through setStateInformation (not part
+# of CI; FUZZ_RUNS and FUZZ_SEED to change it).
+FUZZ_RUNS ?= 1000000
+FUZZ_SEED ?= 1
+fuzz: | deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRUM_SANITIZE=ON -DGRUM_FUZZ=ON \
+	    -DGRUM_BUILD_BENCHMARKS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target grum_state_fuzz
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    build-fuzz/tests/grum_state_fuzz --runs $(FUZZ_RUNS) --seed $(FUZZ_SEED) tests/state/data/corpus
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -39,6 +39,7 @@ GrumProcessor::GrumProcessor()
 
     SampleLibrary::get();           // the index, built on first use in the process
     refreshSounds();                // every track follows its kit
+    resetIdeas();                   // the state at construction is the first idea
     startTimer (100);
 }
 
@@ -100,6 +101,13 @@ struct BlockMidi final : grum::MidiSink
 void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Odd while the block runs: a new learned style waits for it to end.
+    struct Epoch
+    {
+        std::atomic<std::uint32_t>& e;
+        explicit Epoch (std::atomic<std::uint32_t>& x) noexcept : e (x) { e.fetch_add (1, std::memory_order_acq_rel); }
+        ~Epoch() { e.fetch_add (1, std::memory_order_acq_rel); }
+    } epoch (blockEpoch);
     const int numSamples = buffer.getNumSamples();
     juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, numSamples);
 
@@ -350,10 +358,14 @@ void GrumProcessor::snapshotParameters() noexcept
     s.keyWander = ptr.get (tonVandring) > 0.5f;
     for (int t = 0; t < kNumTracks; ++t)
         s.locked[t] = ptr.las[(size_t) t]->load (std::memory_order_relaxed) > 0.5f;
-    // No learned style exists yet: learned stays null, its generation 0.
+    const int learned = learnedIndex.load (std::memory_order_acquire);
+    s.learned = learned >= 0 ? &learnedRecords[learned & 1].def : nullptr;
+    s.learnedGeneration = learnedGeneration.load (std::memory_order_acquire);
     pins.describe (s);
 
     const int r = index (ptr.get (params::rot), 0, 11);
+    if (rootForgetRequested.exchange (false))
+        playedRoot = -1;
     if (r != lastRootIndex)
     {
         playedRoot = -1;
@@ -470,7 +482,7 @@ int GrumProcessor::wantedKitNow() const
     choice.playing = published.isPlaying();
     choice.songId = published.song();
     choice.barStyle = published.style();
-    choice.learned = false;         // no style is learned from MIDI yet
+    choice.learned = learnedIndex.load() >= 0;
     // A kit name missing from the table gives -1, which plays the first kit.
     return std::clamp (grum::wantedKit (choice), 0, grum::kNumKits - 1);
 }
@@ -547,34 +559,6 @@ void GrumProcessor::shuffleLaneSound (int track)
 juce::AudioProcessorEditor* GrumProcessor::createEditor()
 {
     return new GrumEditor (*this);
-}
-
-//==============================================================================
-void GrumProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = tree.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void GrumProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    // Bytes that are not our document leave the current state untouched.
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (tree.state.getType()))
-        return;
-
-    auto restored = juce::ValueTree::fromXml (*xml);
-    for (auto name : { "RACK", "LJUD", "LARD", "PINS" })
-        restored.removeChild (restored.getChildWithName (name), nullptr);
-
-    // Parameters missing from the document keep their defaults rather than a
-    // stale value; values outside a range are clamped by the parameter itself.
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (! restored.getChildWithProperty ("id", ranged->getParameterID()).isValid())
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
-
-    tree.replaceState (restored);
 }
 
 //==============================================================================

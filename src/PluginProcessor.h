@@ -4,13 +4,16 @@
 
 #include "DisplayValues.h"
 #include "Parameters.h"
+#include "conductor/Ideas.h"
 #include "conductor/PinList.h"
+#include "conductor/Styles.h"
 #include "conductor/Types.h"
 #include "lanes/ChunkObserver.h"
 #include "lanes/LaneStage.h"
 #include "lanes/LaneValues.h"
 #include "lanes/MidiOut.h"
 #include "lanes/Sequencer.h"
+#include "midi/SongExport.h"
 #include "samples/SampleEngine.h"
 #include "sound/BanorLanes.h"
 #include "sound/MixValues.h"
@@ -18,8 +21,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The object the host talks to: a stereo instrument with MIDI in and out that
 // owns the whole running system.
@@ -144,7 +149,79 @@ public:
     // (the offline renderer, tests); null for real-time playback.
     void setChunkObserver (grum::ChunkObserver* o) noexcept { observer.store (o); }
 
+    //==========================================================================
+    // Ideas (message thread; src/state/ProcessorSongs.cpp). The list starts
+    // with the state at construction (and again after a restored state) as
+    // its one idea. Operations that the panel shows return the status text.
+    using Idea = grum::Idea;
+    Idea captureIdea() const;
+    // Writes an idea back as host gestures, its sources, forgets the played
+    // root, clears the pins and applies the track sounds.
+    void applyIdea (const Idea& idea);
+    // The arrows: stores the current state over the current idea, moves by
+    // delta (wrapping) and applies the idea arrived at.
+    juce::String stepIdea (int delta);
+    juce::String describeIdea() const;
+    // NY IDÉ: keeps the current idea, appends a new song (seed, style, kit,
+    // root) and makes it current.
+    juce::String newIdea();
+    // LIKNANDE: the same style and kit, a new seed, appended as the current idea.
+    juce::String similarIdea();
+    // GNISTA: one surprising change while the song plays.
+    juce::String spark();
+    int ideaCount() const noexcept { return (int) ideas.size(); }
+    int currentIdeaIndex() const noexcept { return ideaIndex; }
+
+    //==========================================================================
+    // The learned style that "LÄRD (MIDI)" plays (message thread).
+    // Learns from MIDI files; on success the new style replaces the old one.
+    juce::String learnFromMidi (const juce::StringArray& paths);
+    void setLearnedStyle (const grum::LearnedStyle& style);
+    void clearLearnedStyle();
+    bool hasLearnedStyle() const noexcept { return learnedIndex.load() >= 0; }
+    grum::LearnedStyle learnedStyle() const;        // the default record when none
+
+    //==========================================================================
+    // The MIDI export (message thread): the whole song from bar 0 at the
+    // current settings, placed on the clock of `sampleRate` (the host's when
+    // 0) at `bpm` (the tempo last played when 0), written without playing.
+    // Returns "" or the status line's failure text.
+    juce::String exportMidi (const juce::File& file, int bars, double bpm = 0.0, double sampleRate = 0.0) const;
+    // What the export plays from: the settings as the next block would take
+    // them (the ROT key, not a key played in), the lanes and the channels.
+    grum::SongSetup songSetup (double bpm, double sampleRate) const;
+    // The text the export starts with: seed, style, key, the settings that
+    // shape the song, as a command that plays it again.
+    std::string songHeader (int bars, double bpm) const;
+
 private:
+    // The hosted plug-ins' part of the saved state: the one place where the
+    // document meets the host rack (src/state/ProcessorState.cpp).
+    void saveRackState (juce::XmlElement& rack) const;
+    juce::String restoreRackState (const juce::XmlElement& rack);
+    mutable std::mutex rackLock;
+    std::unique_ptr<juce::XmlElement> keptRack;      // the last restored "RACK", kept verbatim
+
+    // A restored state, applied on the message thread's terms.
+    void restoreState (const juce::XmlElement& xml);
+
+    // Ideas (message thread).
+    std::vector<Idea> ideas;
+    int ideaIndex = 0;
+    void resetIdeas();
+
+    // The learned style: two records, the current index (-1 none) and a
+    // generation that changes with every replacement. A new style goes into
+    // the record that is not current, after any block that began before the
+    // last switch has ended (blockEpoch is odd while a block runs), so the
+    // audio thread never reads a record being written.
+    grum::LearnedStyle learnedRecords[2];
+    std::atomic<int> learnedIndex { -1 };
+    std::atomic<std::int32_t> learnedGeneration { 0 };
+    std::atomic<std::uint32_t> blockEpoch { 0 };
+    int lastLearnedSlot = 1;
+    mutable std::mutex learnedLock;
+
     void timerCallback() override;          // message thread, every 100 ms
     void setParameterAsGesture (const juce::String& id, float plainValue);    // message thread
 
@@ -183,6 +260,7 @@ private:
     int root = 43;                  // MIDI note of the key, G by default
     float swing = 0.0f;
     int playedRoot = -1;            // set by a played key, until ROT moves
+    std::atomic<bool> rootForgetRequested { false };    // an idea was applied: ROT decides again
     int lastRootIndex = -1;
 
     grum::MixValues mix;
@@ -199,7 +277,7 @@ private:
     std::atomic<grum::ChunkObserver*> observer { nullptr };
 
     // Pin requests from the editor; served by the audio thread when it gets the lock.
-    grum::PinList pins;
+    mutable grum::PinList pins;     // the export copies it under its lock
     std::atomic<bool> pinRequested { false }, unpinRequested { false }, clearPinsRequested { false };
 
     // Live MIDI out: the held notes, the switches of the last block, and the

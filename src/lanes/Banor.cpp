@@ -62,6 +62,8 @@ bool Banor::isHit (std::int64_t laneStep, int steps, int hits, int rotation, int
 
 void Banor::fade (int bana, int from, int to, float factor) noexcept
 {
+    if (notesOnly && lane[bana].target != Pitch)
+        return;
     auto& r = run[bana];
     float* out = env[bana];
     for (int i = from; i < to; ++i)

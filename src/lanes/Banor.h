@@ -75,6 +75,11 @@ public:
     // The lane table, refilled from the parameters at every block.
     LaneValues lane[kNumBanor] {};
 
+    // For the MIDI export, which needs the notes and not the sound: only the
+    // lanes that shift pitch fill their envelopes; the hits, and with them
+    // stutters and rotations, are found as always. Off in playback.
+    bool notesOnly = false;
+
     // Runs the lane clock for one chunk (at most kChunk samples): detects
     // jumps, finds the lane-step boundaries in the chunk, evaluates hits and
     // fills every envelope buffer. While stopped the envelopes only fade.

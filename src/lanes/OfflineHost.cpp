@@ -57,6 +57,7 @@ OfflineHost::OfflineHost (double sampleRate, int blockSize)
 
 OfflineHost::~OfflineHost()
 {
+    proc->soundRack().setStemTap (nullptr);
     proc->setChunkObserver (nullptr);
     proc->setPlayHead (nullptr);
     proc->releaseResources();
@@ -82,6 +83,38 @@ void OfflineHost::chunkEvents (int offset, int, const Event* e, const std::uint8
     // which only the offline host may do.
     for (int i = 0; i < count; ++i)
         events.push_back ({ blockStart + offset + e[i].offset, e[i], sources[i] });
+}
+
+void OfflineHost::collectStems (bool on)
+{
+    stemsOn = on;
+    proc->soundRack().setStemTap (on ? this : nullptr);
+}
+
+void OfflineHost::appendStem (int stem, const float* left, const float* right, float gain, int n) noexcept
+{
+    // Only the offline host grows its buffers inside a block.
+    auto& b = stems[stem];
+    const auto at = stemLength[stem];
+    if (b.getNumSamples() < at + n)
+        b.setSize (2, (int) std::max<std::int64_t> (at + n, 2 * (std::int64_t) b.getNumSamples() + 4096), true, true, true);
+    for (int i = 0; i < n; ++i)
+    {
+        b.setSample (0, (int) at + i, left[i] * gain);
+        b.setSample (1, (int) at + i, right[i] * gain);
+    }
+    stemLength[stem] = at + n;
+}
+
+void OfflineHost::track (int t, const float* left, const float* right, float level, int n) noexcept
+{
+    if (t >= 0 && t < kNumLanes)
+        appendStem (t, left, right, level, n);
+}
+
+void OfflineHost::echoReturn (const float* left, const float* right, int n) noexcept
+{
+    appendStem (kNumLanes, left, right, 1.0f, n);
 }
 
 void OfflineHost::renderBlock (int n)
@@ -145,6 +178,12 @@ void OfflineHost::finish()
     played = end;           // the closing block only ends notes
     collectAudio = keepAudio;
     audio.setSize (2, (int) played, true, false, true);
+    if (stemsOn)
+        for (int s = 0; s < kStems; ++s)
+        {
+            stemLength[s] = std::min (stemLength[s], played);
+            stems[s].setSize (2, (int) stemLength[s], true, false, true);
+        }
 }
 
 //==============================================================================
@@ -185,6 +224,29 @@ juce::String OfflineHost::writeMidiFile (const juce::File& file) const
     juce::FileOutputStream stream (file);
     if (! stream.openedOk() || ! out.writeTo (stream, 1))
         return "cannot write " + file.getFullPathName();
+    return {};
+}
+
+juce::String OfflineHost::writeStems (const juce::File& folder) const
+{
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return "cannot make the folder " + folder.getFullPathName();
+    juce::WavAudioFormat wav;
+    for (int s = 0; s < kStems; ++s)
+    {
+        const juce::String name = juce::String (s + 1) + "_" + (s < kNumLanes ? juce::String (laneName (s)) : juce::String ("EKO")) + ".wav";
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        if (! stream->openedOk())
+            return "cannot write " + file.getFullPathName();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+        if (writer == nullptr)
+            return "cannot write " + file.getFullPathName();
+        stream.release();
+        if (! writer->writeFromAudioSampleBuffer (stems[s], 0, stems[s].getNumSamples()))
+            return "cannot write " + file.getFullPathName();
+    }
     return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include "PluginProcessor.h"
 #include "lanes/ChunkObserver.h"
+#include "sound/Rack.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,7 +64,7 @@ struct PlayedMidi
     std::uint8_t bytes[3] {};
 };
 
-class OfflineHost final : private ChunkObserver
+class OfflineHost final : private ChunkObserver, private StemTap
 {
 public:
     OfflineHost (double sampleRate, int blockSize);
@@ -83,6 +84,11 @@ public:
     bool collectAudio = true;
     bool collectEvents = true;
     bool collectMidi = true;
+    // Stems: each track after its inserts and hosted effect at its level, and
+    // the echo's return (stems[0..5], stems[6]). Set before rendering.
+    void collectStems (bool on);
+    static constexpr int kStems = kNumLanes + 1;
+    juce::AudioBuffer<float> stems[kStems];
 
     // Plays one host block of n samples (1 ... the block size given) at the
     // play head's position and moves the play head on.
@@ -111,9 +117,16 @@ public:
     juce::String writeWav (const juce::File& file, int bitsPerSample = 24) const;
     juce::String writeMidiFile (const juce::File& file) const;     // 960 ticks per quarter, with the tempo
     juce::String writeEvents (const juce::File& file) const;       // one tab-separated line per event
+    // One 24-bit WAV per stem into a folder: 1_KICK.wav ... 6_STAB.wav, 7_EKO.wav.
+    juce::String writeStems (const juce::File& folder) const;
 
 private:
     void chunkEvents (int offset, int n, const Event* e, const std::uint8_t* sources, int count) noexcept override;
+    void track (int track, const float* left, const float* right, float level, int n) noexcept override;
+    void echoReturn (const float* left, const float* right, int n) noexcept override;
+    void appendStem (int stem, const float* left, const float* right, float gain, int n) noexcept;
+    bool stemsOn = false;
+    std::int64_t stemLength[kStems] {};
 
     double rate;
     int block;

@@ -148,12 +148,29 @@ void Rack::render (const Event* events, int count, float* outL, float* outR, int
         for (int t = 0; t < kNumLanes; ++t)
             insertHook (insertContext, t, tracks[t][0], tracks[t][1], work);
 
+    if (stemTap != nullptr)
+        for (int t = 0; t < kNumLanes; ++t)
+            stemTap->track (t, tracks[t][0], tracks[t][1], mix.level[t], work);
     mixTracks (work);
 
     crusher.process (restBus[0], restBus[1], work, mix.crush);
     skew.process (restBus[0], restBus[1], work, mix.skew);
     const DubEcho::Settings echoSettings { mix.echoBeats, mix.echoFeedback, mix.echoTone, mix.echoLevel };
-    echo.process (echoBus, restBus[0], restBus[1], work, echoSettings);
+    if (stemTap != nullptr)
+    {
+        // The return on its own first, then added as the echo adds it: the
+        // same sums as without stems.
+        alignas (32) float returnL[kChunk] {}, returnR[kChunk] {};
+        echo.process (echoBus, returnL, returnR, work, echoSettings);
+        for (int i = 0; i < work; ++i)
+        {
+            restBus[0][i] += returnL[i];
+            restBus[1][i] += returnR[i];
+        }
+        stemTap->echoReturn (returnL, returnR, work);
+    }
+    else
+        echo.process (echoBus, restBus[0], restBus[1], work, echoSettings);
 
     outputStage (restBus[0], restBus[1], kickBus[0], kickBus[1], pumpEnv, mix.pump, mix.masterGain, outL, outR, work);
     if (work < n)

@@ -27,6 +27,18 @@
 namespace grum
 {
 
+// Sees what stems are made of: each track after its inserts and hosted
+// effect, at its level (what it adds to the kick or the rest bus), and the
+// echo's return. Called on the audio thread inside render(); the offline
+// renderer sets one, real-time playback never does.
+class StemTap
+{
+public:
+    virtual ~StemTap() = default;
+    virtual void track (int track, const float* left, const float* right, float level, int n) noexcept = 0;
+    virtual void echoReturn (const float* left, const float* right, int n) noexcept = 0;
+};
+
 class Rack
 {
 public:
@@ -61,6 +73,9 @@ public:
     // installed, a track set to the sampler plays its classic synthesiser.
     // The rack prepares, resets and renders it like its own engines.
     void setSampleEngine (int track, IEngine* engine) noexcept;
+
+    // Stems for the offline renderer; null (the default) in playback.
+    void setStemTap (StemTap* tap) noexcept { stemTap = tap; }
 
     //==========================================================================
     // Message thread.
@@ -143,6 +158,7 @@ private:
     alignas (32) float kickBus[2][kChunk] {};
     alignas (32) float restBus[2][kChunk] {};
     alignas (32) float echoBus[kChunk] {};
+    StemTap* stemTap = nullptr;
     alignas (32) float pumpEnv[kChunk] {};
     alignas (32) float laneValues[kChunk] {};
     bool hostedFlag[kNumLanes] {};

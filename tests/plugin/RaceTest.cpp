@@ -1,7 +1,7 @@
 // The message thread's operations racing a playing audio thread, as an editor
 // and a host do it: pin requests, parameter moves, new track sounds, shuffles,
-// the lanes' dice, state saves and display reads while blocks render. Run it
-// under ThreadSanitizer with `make tsan`.
+// the lanes' dice, state saves, new learned styles and display reads while
+// blocks render. Run it under ThreadSanitizer with `make tsan`.
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,17 @@ TEST (Threads, MessageThreadOperationsRaceAPlayingAudioThread)
         }
     });
 
+    grum::LearnedStyle learned[2];
+    learned[0].setPattern (grum::KICK, "X...x...x...x...");
+    learned[0].setPattern (grum::HAT, "..x...x...x...x.");
+    learned[1].setPattern (grum::KICK, "X..x..x...x.x...");
+    learned[1].setPattern (grum::BAS, ".x.3..x..5.x..o.");
+    learned[1].def.laneWeights[grum::BAS] = 1.0f;
     const char* sources[] = { "", "synt", "grum:3:12", "K01_909_Punch", "no such sample" };
     const int startGeneration = processor.pinList().generation();
     for (int i = 0; i < 2000 || blocks.load() < 2000; ++i)
     {
-        switch (i % 8)
+        switch (i % 9)
         {
             case 0: processor.requestPin(); break;
             case 1: processor.requestUnpin(); break;
@@ -50,6 +56,14 @@ TEST (Threads, MessageThreadOperationsRaceAPlayingAudioThread)
             case 5: processor.randomizeBanor(); break;
             case 6: { juce::MemoryBlock state; processor.getStateInformation (state); break; }
             case 7: tree.getParameter ("seed")->setValueNotifyingHost ((float) (i % 97) / 97.0f); break;
+            case 8:
+                // A new learned style while "LÄRD (MIDI)" plays it.
+                tree.getParameter ("stil")->setValueNotifyingHost (1.0f);
+                if ((i / 9) % 3 == 2)
+                    processor.clearLearnedStyle();
+                else
+                    processor.setLearnedStyle (learned[(i / 9) % 2]);
+                break;
         }
         for (int t = 0; t < grum::kNumLanes; ++t)
             processor.takeActivity (t);

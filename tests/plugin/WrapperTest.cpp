@@ -7,9 +7,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PluginProcessor.h"
+#include "lanes/OfflineHost.h"
+#include "../state/Session.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -182,6 +185,135 @@ TEST_P (Wrapper, ParameterChangeSurvivesSaveAndReload)
     play (*second.instance);
     EXPECT_NEAR (kaos2->getValue(), 0.8f, 1e-5f);
     EXPECT_NEAR (seed2->getValue() * 9998.0f + 1.0f, 4242.0f, 1e-2f);
+}
+
+// Hosts keep the plug-in's bytes in a container of their own (VST3: an XML
+// document with the component's stream in the framework's base-64; LV2: a
+// Turtle document with the same base-64 text as a string). Our saved state
+// inside starts with the XML-binary header ("VC2!", then the text length).
+// Finds it, and returns it, or the container with it replaced by `session`.
+juce::MemoryBlock grumStateIn (const juce::MemoryBlock& wrapperState, const juce::MemoryBlock* session)
+{
+    juce::MemoryBlock found;
+    auto swap = [&] (const juce::String& token, juce::String& replacement) {
+        juce::MemoryBlock payload;
+        if (! payload.fromBase64Encoding (token) || payload.getSize() < 9)
+            return false;
+        const auto* bytes = static_cast<const char*> (payload.getData());
+        for (size_t at = 0; at + 8 < payload.getSize(); ++at)
+            if (std::memcmp (bytes + at, "VC2!", 4) == 0)
+            {
+                std::uint32_t length = 0;
+                std::memcpy (&length, bytes + at + 4, 4);
+                const size_t blob = 8 + (size_t) length + 1;
+                if (at + blob > payload.getSize())
+                    return false;
+                found = juce::MemoryBlock (bytes + at, blob);
+                if (session != nullptr)
+                {
+                    juce::MemoryBlock out (bytes, at);
+                    out.append (session->getData(), session->getSize());
+                    out.append (bytes + at + blob, payload.getSize() - at - blob);
+                    replacement = out.toBase64Encoding();
+                }
+                return true;
+            }
+        return false;
+    };
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (wrapperState.getData(), (int) wrapperState.getSize()))
+    {
+        auto* component = xml->getChildByName ("IComponent");     // VST3
+        juce::String replacement;
+        if (component == nullptr || ! swap (component->getAllSubText().trim(), replacement))
+            return {};
+        if (session == nullptr)
+            return found;
+        component->deleteAllTextElements();
+        component->addTextElement (replacement);
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+        return out;
+    }
+
+    // LV2: every quoted string of the document is a candidate.
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (wrapperState.getData()), (int) wrapperState.getSize());
+    for (int start = text.indexOfChar ('"'); start >= 0;)
+    {
+        const int end = text.indexOfChar (start + 1, '"');
+        if (end < 0)
+            break;
+        juce::String replacement;
+        if (swap (text.substring (start + 1, end), replacement))
+        {
+            if (session == nullptr)
+                return found;
+            text = text.replaceSection (start + 1, end - start - 1, replacement);
+            return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+        start = text.indexOfChar (end + 1, '"');
+    }
+    return {};
+}
+
+// A whole session — track sources, a learned style, pins, moved parameters —
+// reaches the wrapper as a host's saved project would, is saved by it and
+// restored into a fresh instance: nothing is lost on the way, and it is what
+// plays.
+TEST_P (Wrapper, SessionSurvivesSaveAndReload)
+{
+    GrumProcessor session;
+    grum::testsession::build (session);
+    juce::MemoryBlock sessionBytes;
+    session.getStateInformation (sessionBytes);
+
+    auto first = load (GetParam());
+    auto second = load (GetParam());
+    auto fresh = load (GetParam());
+    ASSERT_NE (first.instance, nullptr) << first.error;
+    ASSERT_NE (second.instance, nullptr) << second.error;
+    ASSERT_NE (fresh.instance, nullptr) << fresh.error;
+
+    juce::MemoryBlock defaults;
+    first.instance->getStateInformation (defaults);
+    const auto project = grumStateIn (defaults, &sessionBytes);
+    ASSERT_GT (project.getSize(), 0u) << "no GRUM state inside the wrapper's state";
+    first.instance->setStateInformation (project.getData(), (int) project.getSize());
+
+    juce::MemoryBlock saved, savedAgain;
+    first.instance->getStateInformation (saved);
+    second.instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    second.instance->getStateInformation (savedAgain);
+    EXPECT_EQ (grumStateIn (saved, nullptr), sessionBytes);
+    EXPECT_EQ (grumStateIn (savedAgain, nullptr), sessionBytes);
+
+    auto play = [] (juce::AudioPluginInstance& plugin)
+    {
+        grum::SimulatedPlayHead head (48000.0);
+        plugin.setPlayHead (&head);
+        plugin.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512), all (2, 512 * 1500);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 1500; ++b)      // 16 bars at 126 BPM
+        {
+            midi.clear();
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                all.copyFrom (ch, b * 512, buffer, ch, 0, 512);
+            head.advance (512);
+        }
+        plugin.releaseResources();
+        plugin.setPlayHead (nullptr);
+        return all;
+    };
+    const auto restored = play (*second.instance);
+    const auto plain = play (*fresh.instance);
+    EXPECT_GT (restored.getMagnitude (0, restored.getNumSamples()), 0.05f);
+    int differing = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < restored.getNumSamples(); ++i)
+            differing += restored.getSample (ch, i) != plain.getSample (ch, i) ? 1 : 0;
+    EXPECT_GT (differing, restored.getNumSamples() / 2) << "the restored session should not sound like a fresh instance";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Wrapper, ::testing::Values ("VST3", "LV2"));

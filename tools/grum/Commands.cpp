@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "SongCommands.h"
 
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
@@ -54,7 +55,11 @@ const char* const kRenderHelp =
     "  --tempo BPM         the host's tempo (126)\n"
     "  --out FILE.wav      stereo 24-bit WAV\n"
     "  --midi-out FILE.mid the live MIDI output, 960 ticks per quarter\n"
-    "  --events FILE.tsv   every event: sample, lane, note, velocity, open, length, source\n";
+    "  --events FILE.tsv   every event: sample, lane, note, velocity, open, length, source\n"
+    "  --state-in FILE     restore a saved state before playing (before --set and --source)\n"
+    "  --state-out FILE    write the processor's saved state after playing\n"
+    "  --stems DIR         also one 24-bit WAV per track (after its inserts and hosted\n"
+    "                      effect, at its level) and one of the echo return\n";
 
 // A whole number from a flag's value, within lo..hi.
 bool parseInt (const char* text, long long lo, long long hi, long long& value)
@@ -101,7 +106,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     double sampleRate = 48000.0, tempo = 126.0;
     std::vector<std::pair<std::string, double>> sets;
     std::vector<std::pair<int, std::string>> sources;
-    std::string wavPath, midiPath, eventsPath;
+    std::string wavPath, midiPath, eventsPath, stateIn, stateOut, stemsPath;
 
     for (int a = 0; a < argc; ++a)
     {
@@ -133,6 +138,12 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             midiPath = value;
         else if (flag == "--events")
             eventsPath = value;
+        else if (flag == "--state-in")
+            stateIn = value;
+        else if (flag == "--state-out")
+            stateOut = value;
+        else if (flag == "--stems")
+            stemsPath = value;
         else if (flag == "--set")
         {
             const std::string pair = value;
@@ -158,6 +169,10 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
 
     grum::OfflineHost host (sampleRate, (int) block);
+    if (! stateIn.empty())
+        if (const auto problem = loadState (host.processor(), juce::File::getCurrentWorkingDirectory().getChildFile (stateIn));
+            problem.isNotEmpty())
+            return fail (problem.toStdString());
     if (seed > 0)
         sets.insert (sets.begin(), { "seed", (double) seed });
     for (const auto& [id, v] : sets)
@@ -177,6 +192,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     host.collectEvents = ! eventsPath.empty();
     host.collectMidi = ! midiPath.empty();
     host.collectAudio = true;       // the summary reports its peak
+    host.collectStems (! stemsPath.empty());
 
     host.playHead().setTempo (tempo);
     host.playHead().seek ((double) startBar * 4.0);
@@ -193,6 +209,12 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             return fail (problem.toStdString());
     if (! eventsPath.empty())
         if (const auto problem = host.writeEvents (juce::File::getCurrentWorkingDirectory().getChildFile (eventsPath)); problem.isNotEmpty())
+            return fail (problem.toStdString());
+    if (! stemsPath.empty())
+        if (const auto problem = host.writeStems (juce::File::getCurrentWorkingDirectory().getChildFile (stemsPath)); problem.isNotEmpty())
+            return fail (problem.toStdString());
+    if (! stateOut.empty())
+        if (const auto problem = saveState (host.processor(), juce::File::getCurrentWorkingDirectory().getChildFile (stateOut)); problem.isNotEmpty())
             return fail (problem.toStdString());
 
     const double seconds = (double) host.position() / sampleRate;

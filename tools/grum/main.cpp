@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Samples.h"
+#include "SongCommands.h"
 #include "conductor/BarDump.h"
 
 #include <cstring>
@@ -25,6 +26,8 @@ const Command kCommands[] = {
     { "samples", cli::samples, "the embedded samples, one per line (--export DIR writes the files)", true },
     { "render", cli::render, "play offline as a DAW would: WAV, live MIDI and events (--help for options)", true },
     { "snapshot", cli::snapshot, "the editor as a PNG after playing offline (--help for options)", true },
+    { "export-midi", cli::exportMidi, "write the whole song as a MIDI file, one track per instrument (--help)", true },
+    { "learn", cli::learn, "learn a style from MIDI loops and print it (--help for options)", true },
 };
 
 void usage (std::ostream& out)

@@ -57,11 +57,12 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     laneStage.prepare (rate);       // lanes, retrigger queue, last events
     // Every engine prepared and reset, the delay lines sized, buffers, filters,
-    // echo and pump cleared. No hosted plug-ins yet: both hooks stay empty.
+    // echo and pump cleared; hosted plug-ins prepared again and hooked in.
     rack.prepare (rate);
     rack.setLanes (&laneView);
-    rack.setInsertHook (nullptr, nullptr);
-    rack.setInstrumentHook (nullptr, nullptr);
+    hosts.prepare (rate, kChunk);
+    rack.setInsertHook (&HostRack::insertHook, &hosts);
+    rack.setInstrumentHook (&HostRack::instrumentHook, &hosts);
     loadMeasurer.reset (rate, std::max (1, maximumExpectedSamplesPerBlock));
     lastBpm = -1.0;
     playing = false;
@@ -109,6 +110,7 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     takeRootFromMidi (midi);
     midi.clear();               // incoming MIDI is consumed, never passed through
+    hosts.setPlayHead (getPlayHead());      // hosted plug-ins see the host's transport
 
     BlockMidi out (midi);
     if (midiFlushOwed.exchange (false))
@@ -553,7 +555,12 @@ juce::AudioProcessorEditor* GrumProcessor::createEditor()
 void GrumProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = tree.copyState().createXml())
+    {
+        // RACK: the hosted plug-ins with their states and macro mappings.
+        xml->deleteAllChildElementsWithTagName ("RACK");
+        hosts.saveState (*xml->createNewChildElement ("RACK"));
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void GrumProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -575,6 +582,11 @@ void GrumProcessor::setStateInformation (const void* data, int sizeInBytes)
                 ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
     tree.replaceState (restored);
+
+    // RACK: the hosted plug-ins; a document without one has none.
+    const juce::XmlElement noRack ("RACK");
+    const auto* rackXml = xml->getChildByName ("RACK");
+    hostStatus = hosts.restoreState (rackXml != nullptr ? *rackXml : noRack);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "DisplayValues.h"
 #include "Parameters.h"
 #include "conductor/PinList.h"
+#include "host/HostRack.h"
 #include "conductor/Types.h"
 #include "lanes/ChunkObserver.h"
 #include "lanes/LaneStage.h"
@@ -137,6 +138,12 @@ public:
     // The track's sample player, for tests; only while no block runs.
     grum::SampleEngine& sampleEngine (int track) noexcept { return sampleEngines[juce::jlimit (0, grum::kNumLanes - 1, track)]; }
 
+    // The hosted instrument and effect plug-ins of the six tracks (message
+    // thread; the audio thread reaches them through the rack's hooks), and
+    // the status text of the last restored song's plug-ins ("" when all loaded).
+    HostRack& hostRack() noexcept { return hosts; }
+    const juce::String& hostRackStatus() const noexcept { return hostStatus; }
+
     // The pin list. The message thread holds its lock while reading it.
     grum::PinList& pinList() noexcept { return pins; }
 
@@ -224,6 +231,10 @@ private:
     grum::BanorLanes laneView { laneStage.banor };
     // A chunk for a host buffer without channels: the engines still run.
     float noChannels[kChunk] {};
+
+    // Hosted plug-ins: an instrument and an effect slot per track.
+    HostRack hosts;
+    juce::String hostStatus;
 
     // The editor's display values, and the pin count they last showed (kept
     // when the pin lock is busy).

@@ -24,3 +24,13 @@ list(APPEND GRUM_PLUGIN_TEST_SOURCES
 # The plug-in tests find the bundle's folder through this, and build it first.
 list(APPEND GRUM_PLUGIN_TEST_DEFINITIONS GRUM_TEST_LV2_FOLDER="${CMAKE_CURRENT_BINARY_DIR}/fixtures")
 list(APPEND GRUM_PLUGIN_TEST_DEPENDENCIES grum_test_lv2)
+
+# grum plugins and grum render --plugin/--fx as users call them, with the test
+# bundle on LV2_PATH.
+if(TARGET grum)
+    set(GRUM_FIXTURE_ENV "LV2_PATH=${CMAKE_CURRENT_BINARY_DIR}/fixtures")
+    add_test(NAME cli.plugins.lists_lv2
+        COMMAND sh -c "${GRUM_FIXTURE_ENV} $<TARGET_FILE:grum> plugins | grep -q \"$(printf 'LV2\\tGRUM Test Sine\\tinstrument (Instrument Plugin)\\thttps://dovhammar.se/plugins/test/sine')\"")
+    add_test(NAME cli.render.hosted
+        COMMAND sh -c "d=$(mktemp -d) && cd $d && export ${GRUM_FIXTURE_ENV} && $<TARGET_FILE:grum> render --bars 2 --start-bar 16 --plugin BAS='GRUM Test Sine' --fx stab=https://dovhammar.se/plugins/test/gain --out a.wav > out.txt && grep -q 'BAS instrument: GRUM Test Sine (LV2)' out.txt && grep -q 'STAB effect: GRUM Test Gain (LV2)' out.txt && test -s a.wav && { $<TARGET_FILE:grum> render --bars 1 --plugin 4=https://dovhammar.se/plugins/test/none; test $? -eq 2; } && { $<TARGET_FILE:grum> render --fx 6=x; test $? -eq 2; }")
+endif()

@@ -56,6 +56,11 @@ const char* kindTag (bool effect) { return effect ? "FX" : "INSTRUMENT"; }
 
 float clean (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
 
+// Set while this thread holds a slot's lock inside process(): a plug-in that
+// reports a parameter change from its own processing must not wait for the
+// lock its caller holds.
+thread_local bool insideProcess = false;
+
 juce::String trackName (int track)
 {
     return juce::String (grum::laneName (track));
@@ -123,11 +128,18 @@ void HostRack::Slot::parameterValueChanged (int parameterIndex, float newValue)
     int r = learn.load();
     if (r < 0 || r >= kNumMacros || ! learn.compare_exchange_strong (r, -2))
         return;
+    // The audio thread may be reading the mappings: write under the lock,
+    // unless this is the audio thread itself, inside process().
+    const bool locking = ! insideProcess;
+    if (locking)
+        lock();
     auto& m = macros[(size_t) r];
     m.parameter = parameterIndex;
     m.low = std::max (newValue - 0.35f, 0.0f);
     m.high = std::min (newValue + 0.35f, 1.0f);
     m.lastSent = newValue;
+    if (locking)
+        unlock();
     learn.store (-1);
     if (changes != nullptr)
         ++*changes;
@@ -628,6 +640,7 @@ bool HostRack::process (int track, const grum::Event* events, int count, const f
         return false;
     }
     n = std::min (n, std::min (blockSize, s.channels.getNumSamples()));
+    insideProcess = true;
 
     // Macros, not while a learn is pending (its parameter may be moving).
     if (macroValues != nullptr && s.learn.load (std::memory_order_acquire) == -1)
@@ -697,6 +710,7 @@ bool HostRack::process (int track, const grum::Event* events, int count, const f
             outR[i] += clean (r[i]);
         }
     }
+    insideProcess = false;
     s.unlock();
     return true;
 }

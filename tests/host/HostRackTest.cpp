@@ -8,8 +8,10 @@
 #include "host/HostRack.h"
 #include "lanes/OfflineHost.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace
@@ -844,5 +846,56 @@ TEST_F (Hosted, GrumHostsItsOwnVst3)
     hosts.saveState (saved);
     EXPECT_EQ (saved.getNumChildElements(), 1);
     hosts.unloadSlot (grum::HAT, false);
+}
+} // namespace
+
+namespace
+{
+// The menus' operations on the rack racing a playing audio thread: loads,
+// unloads, learning, linking, randomising, undo and state saves. Run it under
+// ThreadSanitizer with `make tsan`.
+TEST (Threads, HostRackOperationsRaceAPlayingAudioThread)
+{
+    environment();
+    grum::OfflineHost host (48000.0, 256);
+    host.collectAudio = host.collectEvents = host.collectMidi = false;
+    host.playHead().seek (16 * 4);
+    auto& hosts = host.processor().hostRack();
+    juce::PluginDescription sine, gain, bad;
+    ASSERT_EQ (hosts.describe (kSine, sine), "");
+    ASSERT_EQ (hosts.describe (kGain, gain), "");
+    ASSERT_EQ (hosts.describe (kBad, bad), "");
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            host.renderBlock (256);
+            blocks.fetch_add (1);
+        }
+    });
+
+    for (int i = 0; i < 300 || blocks.load() < 300; ++i)
+    {
+        const int t = i % grum::kNumLanes;
+        switch (i % 9)
+        {
+            case 0: hosts.loadDescription (t, sine, {}, false); break;
+            case 1: hosts.loadDescription (t, i % 2 ? gain : bad, {}, true); break;
+            case 2: hosts.loadDescription (t, bad, {}, false); hosts.autoLink (t); break;
+            case 3: hosts.startLearning (t, i % 4); break;
+            case 4: if (auto* p = hosts.slot (t, false).plugin()) p->getParameters()[1]->setValueNotifyingHost ((float) (i % 10) / 10.0f); break;
+            case 5: hosts.randomize (t, i % 2 == 0, 0.25f); break;
+            case 6: hosts.undoRandomize (t, i % 2 == 0); break;
+            case 7: { juce::XmlElement rack ("RACK"); hosts.saveState (rack); break; }
+            case 8: hosts.unloadSlot (t, i % 2 == 0); break;
+        }
+        std::this_thread::yield();
+    }
+    stop.store (true);
+    audio.join();
+    EXPECT_GE (blocks.load(), 300);
 }
 } // namespace

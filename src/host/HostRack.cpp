@@ -146,8 +146,8 @@ void HostRack::Slot::parameterValueChanged (int parameterIndex, float newValue)
 }
 
 //==============================================================================
-HostRack::PluginWindow::PluginWindow (juce::AudioPluginInstance& plugin, std::function<void()> onClose)
-    : juce::DocumentWindow (plugin.getName(), juce::Colour (0xFF121314), juce::DocumentWindow::closeButton),
+HostRack::PluginWindow::PluginWindow (juce::AudioPluginInstance& plugin, std::function<void()> onClose, bool onDesktop)
+    : juce::DocumentWindow (plugin.getName(), juce::Colour (0xFF121314), juce::DocumentWindow::closeButton, onDesktop),
       closed (std::move (onClose))
 {
     setUsingNativeTitleBar (true);
@@ -157,7 +157,7 @@ HostRack::PluginWindow::PluginWindow (juce::AudioPluginInstance& plugin, std::fu
     setContentOwned (editor, true);
     setResizable (false, false);
     centreWithSize (getWidth(), getHeight());
-    setVisible (true);
+    setVisible (onDesktop);
 }
 
 HostRack::PluginWindow::~PluginWindow()
@@ -285,7 +285,7 @@ juce::String HostRack::load (int track, const juce::PluginDescription& descripti
         created->setStateInformation (state.getData(), (int) state.getSize());
 
     auto& s = slot (track, effect);
-    s.window.reset();
+    s.editorWindow.reset();
     s.undo.reset();
     if (! effect)
         s.stopListening();
@@ -320,7 +320,7 @@ void HostRack::unloadSlot (int track, bool effect)
     if (track < 0 || track >= grum::kNumLanes)
         return;
     auto& s = slot (track, effect);
-    s.window.reset();
+    s.editorWindow.reset();
     s.stopListening();
     s.undo.reset();
     s.lock();
@@ -536,12 +536,12 @@ void HostRack::openEditor (int track, bool effect)
     auto& s = slot (track, effect);
     if (s.instance == nullptr)
         return;
-    if (s.window != nullptr)
+    if (s.editorWindow != nullptr)
     {
-        s.window->toFront (true);
+        s.editorWindow->toFront (true);
         return;
     }
-    s.window = std::make_unique<PluginWindow> (*s.instance, [&s] { s.window.reset(); });
+    s.editorWindow = std::make_unique<PluginWindow> (*s.instance, [&s] { s.editorWindow.reset(); });
 }
 
 //==============================================================================

@@ -62,6 +62,8 @@ public:
         bool loaded() const noexcept { return instance != nullptr; }
         const juce::PluginDescription& description() const noexcept { return desc; }
         bool hasUndo() const noexcept { return undo != nullptr; }
+        // The plug-in's window while it is open (message thread).
+        PluginWindow* window() const noexcept { return editorWindow.get(); }
         // A plug-in that was saved with the song but could not be loaded: kept
         // so that saving again loses nothing. Message thread.
         bool missing() const noexcept { return kept != nullptr; }
@@ -94,7 +96,7 @@ public:
         PendingOff pending[kMaxPendingNoteOffs] {};
         int numPending = 0;
         juce::AudioBuffer<float> channels;
-        std::unique_ptr<PluginWindow> window;
+        std::unique_ptr<PluginWindow> editorWindow;
         std::unique_ptr<juce::MemoryBlock> undo;
         juce::Array<juce::AudioProcessorParameter*> listened;
         std::unique_ptr<juce::XmlElement> kept;    // the saved SLOT of a missing plug-in
@@ -106,7 +108,8 @@ public:
     class PluginWindow final : public juce::DocumentWindow
     {
     public:
-        PluginWindow (juce::AudioPluginInstance& plugin, std::function<void()> onClose);
+        // Shown centred unless onDesktop is false (then it is only built).
+        PluginWindow (juce::AudioPluginInstance& plugin, std::function<void()> onClose, bool onDesktop = true);
         ~PluginWindow() override;
         void closeButtonPressed() override;
 

@@ -501,6 +501,45 @@ TEST_F (Rack, AMissingPluginIsReportedAndKept)
     EXPECT_FALSE (rack.slot (grum::PERC, false).missing());
 }
 
+TEST_F (Rack, PluginWindowShowsTheEditorOrAGenericOne)
+{
+    load (grum::BAS, kGain, true);
+    auto& plugin = *rack.slot (grum::BAS, true).plugin();
+    bool closed = false;
+    HostRack::PluginWindow window (plugin, [&closed] { closed = true; }, false);
+    EXPECT_EQ (window.getName(), "GRUM Test Gain");
+    EXPECT_FALSE (window.isResizable());
+    EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xFF121314));
+    ASSERT_NE (window.getContentComponent(), nullptr);
+    EXPECT_GT (window.getContentComponent()->getWidth(), 0);
+}
+
+// Putting a window on the desktop needs a window manager (a bare X server, as
+// in CI, rejects the framework's window properties): set GRUM_WINDOW_TESTS=1
+// to run this on a desktop.
+TEST_F (Rack, PluginWindowOpensOnceAndGoesWithThePlugin)
+{
+    if (std::getenv ("GRUM_WINDOW_TESTS") == nullptr)
+        GTEST_SKIP() << "needs a window manager; set GRUM_WINDOW_TESTS=1";
+
+    rack.openEditor (grum::BAS, false);         // empty: nothing
+    EXPECT_EQ (rack.slot (grum::BAS, false).window(), nullptr);
+
+    load (grum::BAS, kGain, true);
+    rack.openEditor (grum::BAS, true);
+    auto* window = rack.slot (grum::BAS, true).window();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    rack.openEditor (grum::BAS, true);          // brought to the front, not doubled
+    EXPECT_EQ (rack.slot (grum::BAS, true).window(), window);
+
+    load (grum::BAS, kGain, true);              // a new plug-in: the old window goes
+    EXPECT_EQ (rack.slot (grum::BAS, true).window(), nullptr);
+    rack.openEditor (grum::BAS, true);
+    rack.unloadSlot (grum::BAS, true);
+    EXPECT_EQ (rack.slot (grum::BAS, true).window(), nullptr);
+}
+
 //==============================================================================
 struct Favourites : ::testing::Test
 {

@@ -881,6 +881,17 @@ TEST_F (Hosted, GrumHostsItsOwnVst3)
     host.render ((std::int64_t) (kRate * 3));
     // The inner GRUM follows the outer one's transport and plays its song.
     EXPECT_GT (host.audio.getRMSLevel (0, 0, host.audio.getNumSamples()), 0.01f);
+
+    // A hosted VST3 plays without allocating too.
+    host.collectAudio = false;
+    std::size_t allocations = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        grum::test::AllocationScope scope;
+        host.renderBlock (512);
+        allocations += scope.count();
+    }
+    EXPECT_EQ (allocations, 0u);
     juce::XmlElement saved ("RACK");
     hosts.saveState (saved);
     EXPECT_EQ (saved.getNumChildElements(), 1);

@@ -31,6 +31,7 @@ struct Environment
         setenv ("LV2_PATH", GRUM_TEST_LV2_FOLDER, 1);
         HostRack::Favorites::overrideFile (folder.getFile().getChildFile ("favoriter.xml"));
     }
+    ~Environment() { folder.getFile().deleteRecursively(); }
     juce::TemporaryFile folder;
 };
 
@@ -544,7 +545,11 @@ TEST_F (Rack, PluginWindowOpensOnceAndGoesWithThePlugin)
 struct Favourites : ::testing::Test
 {
     Favourites() { environment(); HostRack::Favorites::overrideFile (dir.getFile().getChildFile ("f").getChildFile ("favoriter.xml")); }
-    ~Favourites() override { HostRack::Favorites::overrideFile (environment().folder.getFile().getChildFile ("favoriter.xml")); }
+    ~Favourites() override
+    {
+        HostRack::Favorites::overrideFile (environment().folder.getFile().getChildFile ("favoriter.xml"));
+        dir.getFile().deleteRecursively();
+    }
 
     static juce::PluginDescription plugin (int i)
     {
@@ -693,6 +698,29 @@ TEST_F (Hosted, InstrumentSoundsAtTheTracksEvents)
     EXPECT_GT (checked, 3);
     EXPECT_TRUE (host.processor().soundRack().hosted (grum::BAS));
     EXPECT_FALSE (host.processor().soundRack().hosted (grum::KICK));
+}
+
+TEST_F (Hosted, SameAudioForAnyHostBlock)
+{
+    auto render = [] (int block)
+    {
+        grum::OfflineHost host (kRate, block);
+        auto& hosts = host.processor().hostRack();
+        EXPECT_EQ (hosts.loadDescription (grum::BAS, describe (hosts, kSine), {}, false), "");
+        EXPECT_EQ (hosts.loadDescription (grum::STAB, describe (hosts, kSine), {}, false), "");
+        EXPECT_EQ (hosts.loadDescription (grum::HAT, describe (hosts, kGain), {}, true), "");
+        host.playHead().seek (16 * 4);
+        host.render ((std::int64_t) (kRate * 4));
+        return host.audio;
+    };
+    const auto a = render (512), b = render (300), c = render (37);
+    ASSERT_GT (a.getMagnitude (0, a.getNumSamples()), 0.1f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
+            ASSERT_EQ (a.getSample (ch, i), c.getSample (ch, i)) << i;
+        }
 }
 
 TEST_F (Hosted, EffectsOnEveryTrackShapeTheMix)

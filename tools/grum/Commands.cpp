@@ -51,6 +51,7 @@ const char* const kRenderHelp =
     "  --plugin T=ID       play track T with a hosted instrument: a path, an LV2\n"
     "                      URI or a name from grum plugins (repeatable)\n"
     "  --fx T=ID           a hosted effect on track T (repeatable)\n"
+    "  --link T            link M1-M4 to track T's instrument by parameter name\n"
     "  --bars N            how long to play, in bars (16)\n"
     "  --start-bar B       the play head starts at bar B (0)\n"
     "  --sample-rate R     (48000)\n"
@@ -163,7 +164,14 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             const int track = eq == std::string::npos ? -1 : parseTrack (pair.substr (0, eq));
             if (track < 0 || eq + 1 >= pair.size())
                 return fail (flag + " takes T=ID with T 0-5 or a track name, not \"" + pair + "\"");
-            hosted.push_back ({ track, pair.substr (eq + 1), flag == "--fx" });
+            hosted.push_back ({ track, pair.substr (eq + 1), flag == "--fx", false });
+        }
+        else if (flag == "--link")
+        {
+            const int track = parseTrack (value);
+            if (track < 0)
+                return fail ("--link takes a track, 0-5 or a name, not \"" + std::string (value) + "\"");
+            hosted.push_back ({ track, {}, false, true });
         }
         else
             return fail ("unknown argument \"" + flag + "\"");

@@ -28,6 +28,13 @@ std::string loadHostedPlugins (GrumProcessor& processor, const std::vector<Hoste
     auto& rack = processor.hostRack();
     for (const auto& w : wanted)
     {
+        if (w.link)
+        {
+            if (! rack.slot (w.track, false).loaded())
+                return std::string (grum::laneName (w.track)) + " has no instrument to link (--plugin first)";
+            out << grum::laneName (w.track) << " M1-M4: linked " << rack.autoLink (w.track) << "\n";
+            continue;
+        }
         const auto id = juce::String::fromUTF8 (w.id.c_str());
         // A relative path is the user's, from where they stand.
         auto asFile = juce::File::getCurrentWorkingDirectory().getChildFile (id);

@@ -700,6 +700,34 @@ TEST_F (Hosted, InstrumentSoundsAtTheTracksEvents)
     EXPECT_FALSE (host.processor().soundRack().hosted (grum::KICK));
 }
 
+TEST_F (Hosted, StabSoundsItsChordThroughTheMix)
+{
+    grum::OfflineHost host (kRate, 512);
+    only (host, grum::STAB);
+    ASSERT_EQ (host.set ("eko5", 0.0f), "");
+    auto& hosts = host.processor().hostRack();
+    ASSERT_EQ (hosts.loadDescription (grum::STAB, describe (hosts, kSine), {}, false), "");
+    host.playHead().seek (16 * 4);
+    host.render ((std::int64_t) (kRate * 8));
+
+    // The longest STAB note, away from its edges.
+    const grum::PlayedEvent* longest = nullptr;
+    for (const auto& e : host.events)
+        if (e.event.lane == grum::STAB && e.sample + e.event.length < host.position()
+            && (longest == nullptr || e.event.length > longest->event.length))
+            longest = &e;
+    ASSERT_NE (longest, nullptr);
+    ASSERT_GT (longest->event.length, 4000);
+    const float* out = host.audio.getReadPointer (0);
+    const std::vector<float> note (out + longest->sample + 200, out + longest->sample + longest->event.length - 200);
+    double quietest = 1.0, loudestOther = 0.0;
+    for (int offset : { 0, 3, 7, 10 })
+        quietest = std::min (quietest, magnitudeAt (note, noteHz (longest->event.note + offset), kRate));
+    for (int offset : { 1, 2, 4, 5, 6, 8, 9, 11 })
+        loudestOther = std::max (loudestOther, magnitudeAt (note, noteHz (longest->event.note + offset), kRate));
+    EXPECT_GT (quietest, 4.0 * loudestOther) << "note " << longest->event.note;
+}
+
 TEST_F (Hosted, SameAudioForAnyHostBlock)
 {
     auto render = [] (int block)

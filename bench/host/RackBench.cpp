@@ -44,6 +44,7 @@ void rack (benchmark::State& state)
         if (slotCount > 0)
         {
             auto& slots = host->processor().hostRack();
+            slots.setRemembersFavorites (false);
             juce::PluginDescription sine, gain;
             if (slots.describe ("https://dovhammar.se/plugins/test/sine", sine).isNotEmpty()
                 || slots.describe ("https://dovhammar.se/plugins/test/gain", gain).isNotEmpty())

@@ -254,7 +254,7 @@ void HostRack::prepare (double sampleRate, int maximumBlock)
 juce::String HostRack::loadDescription (int track, const juce::PluginDescription& description,
                                         const juce::MemoryBlock& state, bool effect)
 {
-    return load (track, description, state, effect, true);
+    return load (track, description, state, effect, remembers);
 }
 
 juce::String HostRack::load (int track, const juce::PluginDescription& description,

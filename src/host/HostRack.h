@@ -132,6 +132,9 @@ public:
     juce::String loadDescription (int track, const juce::PluginDescription& description,
                                   const juce::MemoryBlock& state, bool effect);
     void unloadSlot (int track, bool effect);
+    // Whether a successful load is added to the favourites (on by default;
+    // scripted renders and benchmarks leave the user's list alone).
+    void setRemembersFavorites (bool on) noexcept { remembers = on; }
 
     // A plug-in named by a file or bundle path, an LV2 URI or a name as
     // discover() lists it; "" and the description, or the error text.
@@ -236,6 +239,7 @@ private:
     Slot effects[grum::kNumLanes];
     double rate = 44100.0;
     int blockSize = kMaxBlock;
+    bool remembers = true;
     std::atomic<juce::AudioPlayHead*> hostHead { nullptr };
     ForwardingPlayHead playHead { hostHead };
 

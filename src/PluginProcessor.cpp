@@ -58,11 +58,12 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     laneStage.prepare (rate);       // lanes, retrigger queue, last events
     // Every engine prepared and reset, the delay lines sized, buffers, filters,
-    // echo and pump cleared. No hosted plug-ins yet: both hooks stay empty.
+    // echo and pump cleared; hosted plug-ins prepared again and hooked in.
     rack.prepare (rate);
     rack.setLanes (&laneView);
-    rack.setInsertHook (nullptr, nullptr);
-    rack.setInstrumentHook (nullptr, nullptr);
+    hosts.prepare (rate, kChunk);
+    rack.setInsertHook (&HostRack::insertHook, &hosts);
+    rack.setInstrumentHook (&HostRack::instrumentHook, &hosts);
     loadMeasurer.reset (rate, std::max (1, maximumExpectedSamplesPerBlock));
     lastBpm = -1.0;
     playing = false;
@@ -117,6 +118,7 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     takeRootFromMidi (midi);
     midi.clear();               // incoming MIDI is consumed, never passed through
+    hosts.setPlayHead (getPlayHead());      // hosted plug-ins see the host's transport
 
     BlockMidi out (midi);
     if (midiFlushOwed.exchange (false))

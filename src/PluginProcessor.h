@@ -8,6 +8,7 @@
 #include "conductor/PinList.h"
 #include "conductor/Styles.h"
 #include "conductor/Types.h"
+#include "host/HostRack.h"
 #include "lanes/ChunkObserver.h"
 #include "lanes/LaneStage.h"
 #include "lanes/LaneValues.h"
@@ -142,6 +143,12 @@ public:
     // The track's sample player, for tests; only while no block runs.
     grum::SampleEngine& sampleEngine (int track) noexcept { return sampleEngines[juce::jlimit (0, grum::kNumLanes - 1, track)]; }
 
+    // The hosted instrument and effect plug-ins of the six tracks (message
+    // thread; the audio thread reaches them through the rack's hooks), and
+    // the status text of the last restored song's plug-ins ("" when all loaded).
+    HostRack& hostRack() noexcept { return hosts; }
+    const juce::String& hostRackStatus() const noexcept { return hostStatus; }
+
     // The pin list. The message thread holds its lock while reading it.
     grum::PinList& pinList() noexcept { return pins; }
 
@@ -199,8 +206,6 @@ private:
     // document meets the host rack (src/state/ProcessorState.cpp).
     void saveRackState (juce::XmlElement& rack) const;
     juce::String restoreRackState (const juce::XmlElement& rack);
-    mutable std::mutex rackLock;
-    std::unique_ptr<juce::XmlElement> keptRack;      // the last restored "RACK", kept verbatim
 
     // A restored state, applied on the message thread's terms.
     void restoreState (const juce::XmlElement& xml);
@@ -302,6 +307,10 @@ private:
     grum::BanorLanes laneView { laneStage.banor };
     // A chunk for a host buffer without channels: the engines still run.
     float noChannels[kChunk] {};
+
+    // Hosted plug-ins: an instrument and an effect slot per track.
+    HostRack hosts;
+    juce::String hostStatus;
 
     // The editor's display values, and the pin count they last showed (kept
     // when the pin lock is busy).

@@ -9,30 +9,19 @@
 #include <thread>
 
 //==============================================================================
-// The host rack's part. Until hosted plug-ins exist, the last restored "RACK"
-// is kept as it was and written back, so a project saved by a build with
-// hosted plug-ins loses nothing when a build without them re-saves it.
-// With the host rack: saveRackState calls hostRack.saveState (rack), and
-// restoreRackState returns hostRack.restoreState (rack).
+// The host rack's part: every slot with its plug-in's description, its own
+// state and its macro mappings. A slot whose plug-in is no longer installed is
+// kept as it was saved, so re-saving loses nothing.
 
 void GrumProcessor::saveRackState (juce::XmlElement& into) const
 {
-    const std::lock_guard<std::mutex> lock (rackLock);
-    if (keptRack == nullptr)
-        return;
-    for (int i = 0; i < keptRack->getNumAttributes(); ++i)
-        into.setAttribute (keptRack->getAttributeName (i), keptRack->getAttributeValue (i));
-    for (auto* child : keptRack->getChildIterator())
-        into.addChildElement (new juce::XmlElement (*child));
+    hosts.saveState (into);
 }
 
 juce::String GrumProcessor::restoreRackState (const juce::XmlElement& element)
 {
-    const std::lock_guard<std::mutex> lock (rackLock);
-    keptRack = element.getNumChildElements() > 0 || element.getNumAttributes() > 0
-                   ? std::make_unique<juce::XmlElement> (element)
-                   : nullptr;
-    return {};
+    hostStatus = hosts.restoreState (element);
+    return hostStatus;
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "SongCommands.h"
+#include "Plugins.h"
 
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
@@ -48,6 +49,10 @@ const char* const kRenderHelp =
     "  --source T=SOURCE   track T's sound (T 0-5 or KICK HAT CLICK PERC BAS STAB):\n"
     "                      a sample name, synt, grum:R:V, or empty for the kit's\n"
     "                      sample (repeatable)\n"
+    "  --plugin T=ID       play track T with a hosted instrument: a path, an LV2\n"
+    "                      URI or a name from grum plugins (repeatable)\n"
+    "  --fx T=ID           a hosted effect on track T (repeatable)\n"
+    "  --link T            link M1-M4 to track T's instrument by parameter name\n"
     "  --bars N            how long to play, in bars (16)\n"
     "  --start-bar B       the play head starts at bar B (0)\n"
     "  --sample-rate R     (48000)\n"
@@ -107,6 +112,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     std::vector<std::pair<std::string, double>> sets;
     std::vector<std::pair<int, std::string>> sources;
     std::string wavPath, midiPath, eventsPath, stateIn, stateOut, stemsPath;
+    std::vector<HostedPlugin> hosted;
 
     for (int a = 0; a < argc; ++a)
     {
@@ -162,6 +168,22 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
                 return fail ("--source takes T=SOURCE with T 0-5 or a track name, not \"" + pair + "\"");
             sources.emplace_back (track, pair.substr (eq + 1));
         }
+        else if (flag == "--plugin" || flag == "--fx")
+        {
+            const std::string pair = value;
+            const auto eq = pair.find ('=');
+            const int track = eq == std::string::npos ? -1 : parseTrack (pair.substr (0, eq));
+            if (track < 0 || eq + 1 >= pair.size())
+                return fail (flag + " takes T=ID with T 0-5 or a track name, not \"" + pair + "\"");
+            hosted.push_back ({ track, pair.substr (eq + 1), flag == "--fx", false });
+        }
+        else if (flag == "--link")
+        {
+            const int track = parseTrack (value);
+            if (track < 0)
+                return fail ("--link takes a track, 0-5 or a name, not \"" + std::string (value) + "\"");
+            hosted.push_back ({ track, {}, false, true });
+        }
         else
             return fail ("unknown argument \"" + flag + "\"");
         if (! ok)
@@ -188,6 +210,9 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             err << "grum render: no sample \"" << source << "\" in the library; " << grum::laneName (track)
                 << " plays " << host.processor().laneSoundName (track) << "\n";
     }
+
+    if (const auto problem = loadHostedPlugins (host.processor(), hosted, out); ! problem.empty())
+        return fail (problem);
 
     host.collectEvents = ! eventsPath.empty();
     host.collectMidi = ! midiPath.empty();

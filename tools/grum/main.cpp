@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "Commands.h"
+#include "Plugins.h"
 #include "Samples.h"
 #include "SongCommands.h"
 #include "conductor/BarDump.h"
@@ -24,6 +25,7 @@ const Command kCommands[] = {
     { "params", cli::params, "list the host parameters: index, ID, name, default text", true },
     { "bars", grum::runBarsCommand, "the conductor's bar states as JSON lines (--help for options)", false },
     { "samples", cli::samples, "the embedded samples, one per line (--export DIR writes the files)", true },
+    { "plugins", cli::plugins, "the plug-ins installed: format, name, category, identifier", true },
     { "render", cli::render, "play offline as a DAW would: WAV, live MIDI and events (--help for options)", true },
     { "snapshot", cli::snapshot, "the editor as a PNG after playing offline (--help for options)", true },
     { "export-midi", cli::exportMidi, "write the whole song as a MIDI file, one track per instrument (--help)", true },

@@ -5,4 +5,5 @@ set(GRUM_CLI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Samples.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Snapshot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SongCommands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Plugins.cpp
 )

@@ -1,0 +1,36 @@
+# The host rack's tests, and the test plug-ins they host: three LV2 plug-ins in
+# plain C (built in seconds, no framework target) in one bundle.
+if(NOT TARGET juce::juce_core)
+    return()
+endif()
+get_target_property(GRUM_JUCE_MODULES_DIR_FOR_LV2 juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+set(GRUM_FIXTURE_BUNDLE ${CMAKE_CURRENT_BINARY_DIR}/fixtures/GrumTestPlugins.lv2)
+add_library(grum_test_lv2 MODULE ${CMAKE_CURRENT_LIST_DIR}/fixtures/TestPlugins.c)
+target_include_directories(grum_test_lv2 SYSTEM PRIVATE
+    ${GRUM_JUCE_MODULES_DIR_FOR_LV2}/juce_audio_processors/format_types/LV2_SDK/lv2)
+target_compile_options(grum_test_lv2 PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(grum_test_lv2 PRIVATE m)
+set_target_properties(grum_test_lv2 PROPERTIES
+    PREFIX "" OUTPUT_NAME grum_test_plugins
+    C_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${GRUM_FIXTURE_BUNDLE})
+set(GRUM_FIXTURE_BINARY grum_test_plugins${CMAKE_SHARED_MODULE_SUFFIX})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/fixtures/manifest.ttl.in ${GRUM_FIXTURE_BUNDLE}/manifest.ttl @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/fixtures/plugins.ttl ${GRUM_FIXTURE_BUNDLE}/plugins.ttl COPYONLY)
+
+list(APPEND GRUM_PLUGIN_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/HostRackTest.cpp
+)
+# The plug-in tests find the bundle's folder through this, and build it first.
+list(APPEND GRUM_PLUGIN_TEST_DEFINITIONS GRUM_TEST_LV2_FOLDER="${CMAKE_CURRENT_BINARY_DIR}/fixtures")
+list(APPEND GRUM_PLUGIN_TEST_DEPENDENCIES grum_test_lv2)
+
+# grum plugins and grum render --plugin/--fx as users call them, with the test
+# bundle on LV2_PATH.
+if(TARGET grum)
+    set(GRUM_FIXTURE_ENV "LV2_PATH=${CMAKE_CURRENT_BINARY_DIR}/fixtures")
+    add_test(NAME cli.plugins.lists_lv2
+        COMMAND sh -c "${GRUM_FIXTURE_ENV} $<TARGET_FILE:grum> plugins | grep -q \"$(printf 'LV2\\tGRUM Test Sine\\tinstrument (Instrument Plugin)\\thttps://dovhammar.se/plugins/test/sine')\"")
+    add_test(NAME cli.render.hosted
+        COMMAND sh -c "d=$(mktemp -d) && cd $d && export ${GRUM_FIXTURE_ENV} && $<TARGET_FILE:grum> render --bars 2 --start-bar 16 --plugin BAS='GRUM Test Sine' --fx stab=https://dovhammar.se/plugins/test/gain --plugin 3=https://dovhammar.se/plugins/test/bad --link PERC --out a.wav > out.txt && grep -q 'BAS instrument: GRUM Test Sine (LV2)' out.txt && grep -q 'PERC M1-M4: linked 4' out.txt && grep -q 'STAB effect: GRUM Test Gain (LV2)' out.txt && test -s a.wav && { $<TARGET_FILE:grum> render --bars 1 --plugin 4=https://dovhammar.se/plugins/test/none; test $? -eq 2; } && { $<TARGET_FILE:grum> render --fx 6=x; test $? -eq 2; } && { $<TARGET_FILE:grum> render --link 2; test $? -eq 2; }")
+endif()

@@ -1,0 +1,56 @@
+#include "Plugins.h"
+
+#include "PluginProcessor.h"
+#include "host/HostRack.h"
+
+namespace cli
+{
+
+int plugins (int argc, const char* const*, std::ostream& out, std::ostream& err)
+{
+    if (argc != 0)
+    {
+        err << "grum plugins: takes no arguments\n";
+        return 2;
+    }
+    HostRack rack;
+    for (const auto& d : rack.discover())
+    {
+        const auto kind = d.isInstrument ? "instrument" : "effect";
+        const auto category = d.category.isNotEmpty() ? kind + juce::String (" (") + d.category + ")" : juce::String (kind);
+        out << d.pluginFormatName << '\t' << d.name << '\t' << category << '\t' << d.fileOrIdentifier << '\n';
+    }
+    return 0;
+}
+
+std::string loadHostedPlugins (GrumProcessor& processor, const std::vector<HostedPlugin>& wanted, std::ostream& out)
+{
+    auto& rack = processor.hostRack();
+    rack.setRemembersFavorites (false);     // a scripted render is not the user's choice
+    for (const auto& w : wanted)
+    {
+        if (w.link)
+        {
+            if (! rack.slot (w.track, false).loaded())
+                return std::string (grum::laneName (w.track)) + " has no instrument to link (--plugin first)";
+            out << grum::laneName (w.track) << " M1-M4: linked " << rack.autoLink (w.track) << "\n";
+            continue;
+        }
+        const auto id = juce::String::fromUTF8 (w.id.c_str());
+        // A relative path is the user's, from where they stand.
+        auto asFile = juce::File::getCurrentWorkingDirectory().getChildFile (id);
+        const auto what = ! juce::File::isAbsolutePath (id) && asFile.exists() ? asFile.getFullPathName() : id;
+
+        juce::PluginDescription d;
+        auto problem = rack.describe (what, d);
+        if (problem.isEmpty())
+            problem = rack.loadDescription (w.track, d, {}, w.effect);
+        const auto slotName = std::string (grum::laneName (w.track)) + (w.effect ? " effect" : " instrument");
+        if (problem.isNotEmpty())
+            return slotName + " \"" + w.id + "\": " + problem.toStdString();
+        out << slotName << ": " << d.name << " (" << d.pluginFormatName << ")\n";
+    }
+    return {};
+}
+
+} // namespace cli

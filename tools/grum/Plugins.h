@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class GrumProcessor;
+
+namespace cli
+{
+
+// Lists the plug-ins discovery finds, one per line: format, name, category,
+// identifier (what --plugin and --fx take).
+int plugins (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// A plug-in for a track's instrument or effect slot, named by a path, an LV2
+// URI or a name as `grum plugins` lists it; or, with link set and no id, a
+// request to link the track instrument's M1-M4 by parameter name.
+struct HostedPlugin
+{
+    int track = 0;
+    std::string id;
+    bool effect = false;
+    bool link = false;
+};
+
+// Loads them into the processor's host rack; one line per slot on out.
+// Returns "" or what went wrong.
+std::string loadHostedPlugins (GrumProcessor& processor, const std::vector<HostedPlugin>& wanted, std::ostream& out);
+
+} // namespace cli

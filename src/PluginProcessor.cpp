@@ -65,6 +65,7 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     loadMeasurer.reset (rate, std::max (1, maximumExpectedSamplesPerBlock));
     lastBpm = -1.0;
     playing = false;
+    hostClock.prepare (rate);
     idleSample = 0;
     // Notes still held go out as note-offs at the start of the next block:
     // there is no MIDI buffer to send them in here.
@@ -146,36 +147,41 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 void GrumProcessor::followTransport (int numSamples, double& startBeat) noexcept
 {
     const double tempoParam = ptr.get (params::tempo);
-    double tempo = tempoParam;
-    bool nowPlaying = false;
+    grum::HostClock::Block block;
 
     if (wrapperType == wrapperType_Standalone)
+        block = hostClock.standalone (ptr.get (params::spela) > 0.5f, tempoParam, numSamples);
+    else
     {
-        if (ptr.get (params::spela) > 0.5f)
-        {
-            if (! playing)
-                standalonePpq = 0.0;        // the first step played is step 0
-            nowPlaying = true;
-            startBeat = standalonePpq;
-            standalonePpq += (numSamples / rate) * tempoParam / 60.0;
-        }
-    }
-    else if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto hostBpm = position->getBpm(); hostBpm.hasValue() && std::isfinite (*hostBpm))
-                tempo = *hostBpm;
-            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq) && position->getIsPlaying())
+        // What the host said, part by part; the clock decides what it means.
+        grum::HostPosition host;
+        if (auto* head = getPlayHead())
+            if (const auto position = head->getPosition())
             {
-                nowPlaying = true;
-                startBeat = *ppq;
+                host.available = true;
+                host.playing = position->getIsPlaying();
+                if (const auto b = position->getBpm())
+                {
+                    host.hasBpm = true;
+                    host.bpm = *b;
+                }
+                if (const auto ppq = position->getPpqPosition())
+                {
+                    host.hasBeat = true;
+                    host.beat = *ppq;
+                }
+                if (const auto samples = position->getTimeInSamples())
+                {
+                    host.hasSamples = true;
+                    host.samples = *samples;
+                }
             }
-        }
+        block = hostClock.follow (host, tempoParam, numSamples);
     }
 
-    bpm = std::clamp (std::isfinite (tempo) ? tempo : 126.0, 20.0, 400.0);
-    playing = nowPlaying;
+    startBeat = block.startBeat;
+    bpm = block.bpm;
+    playing = block.playing;
 }
 
 void GrumProcessor::tempoChanged (double newBpm) noexcept

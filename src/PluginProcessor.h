@@ -7,6 +7,7 @@
 #include "conductor/PinList.h"
 #include "conductor/Types.h"
 #include "lanes/ChunkObserver.h"
+#include "lanes/HostClock.h"
 #include "lanes/LaneStage.h"
 #include "lanes/LaneValues.h"
 #include "lanes/MidiOut.h"
@@ -215,7 +216,7 @@ private:
     double lastBpm = -1.0;
     double bpm = 126.0;
     bool playing = false;           // the previous block's state
-    double standalonePpq = 0.0;
+    grum::HostClock hostClock;      // the host's transport, or the stand-alone clock
     std::int64_t idleSample = 0;    // the sample count while stopped, for the control grid
     juce::AudioProcessLoadMeasurer loadMeasurer;
 

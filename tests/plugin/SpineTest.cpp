@@ -29,9 +29,13 @@ struct Render
     std::vector<grum::PlayedMidi> midi;
 };
 
-Render render (double rate, int block, int startBar, int bars, double bpm = 126.0, bool lanes = true)
+using Reports = grum::SimulatedPlayHead::Reports;
+
+Render render (double rate, int block, int startBar, int bars, double bpm = 126.0, bool lanes = true,
+               Reports reports = Reports::Beat)
 {
     grum::OfflineHost host (rate, block);
+    host.playHead().setReports (reports);
     if (lanes)
         moreLanes (host);
     host.collectAudio = false;
@@ -121,6 +125,44 @@ TEST (Spine, SameEventsAndMidiForEveryHostBlockSizeAndRate)
             EXPECT_TRUE (sameMidi (r.midi, reference.midi)) << rate << " Hz, block " << block;
         }
     }
+}
+
+TEST (Spine, EveryKindOfHostClockPlaysTheSameSong)
+{
+    // A beat position with every block; only the time in samples and the
+    // tempo; a position only when the transport changes, the clock running on
+    // by itself in between. At 120 BPM and 48 kHz the time in samples is exact.
+    const auto reference = render (48000.0, 256, 8, 4, 120.0);
+    ASSERT_GT (reference.events.size(), 100u);
+    EXPECT_EQ (reference.events.front().sample, 0);        // the downbeat of bar 8, on the first sample
+    for (auto reports : { Reports::SamplesAndTempo, Reports::OnlyOnChange })
+    {
+        const auto r = render (48000.0, 256, 8, 4, 120.0, true, reports);
+        EXPECT_EQ (firstDifference (r.events, reference.events), "") << (int) reports;
+        EXPECT_TRUE (sameMidi (r.midi, reference.midi)) << (int) reports;
+    }
+}
+
+TEST (Spine, AHostThatSpeaksOnlyOnChangeStopsAndSeeks)
+{
+    grum::OfflineHost host (48000.0, 512);
+    host.playHead().setReports (Reports::OnlyOnChange);
+    host.playHead().setTempo (120.0);
+    host.render (48000 * 3 / 2);                // three quarters of bar 0
+    EXPECT_TRUE (host.processor().isPlaying());
+    EXPECT_EQ (host.processor().currentBar().bar, 0);
+
+    host.playHead().seek (4.0 * 20);            // reported once, then it runs on from there
+    host.render (48000 * 5);                    // two bars and a half on
+    EXPECT_EQ (host.processor().currentBar().bar, 22);
+
+    host.playHead().setPlaying (false);
+    host.events.clear();
+    host.render (48000);
+    EXPECT_FALSE (host.processor().isPlaying());
+    EXPECT_EQ (host.processor().heldMidiNotes(), 0);
+    for (const auto& e : host.events)
+        EXPECT_NE (e.source, 0) << "a step scheduled while stopped, at " << e.sample;
 }
 
 TEST (Spine, EveryNoteOnFollowsItsEvent)

@@ -218,6 +218,7 @@ int GrumProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         sequencer.stop();
         const std::int64_t cell = idleSample - (idleSample % grum::ChunkClock::kGrid);
         chunk.anchorStep = p * 4.0;
+        chunk.anchorSample = idleSample;
         chunk.start = idleSample;
         chunk.segmentStart = cell;
         chunk.segmentLength = grum::ChunkClock::kGrid;

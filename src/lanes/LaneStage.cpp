@@ -56,23 +56,37 @@ int LaneStage::apply (const ChunkClock& chunk, bool playing, double bpm, const B
     const std::int64_t first = chunk.firstOfSegment();
     const int length = std::clamp (chunk.lengthOfSegment(), 0, Banor::kChunk);
 
-    // A chunk that starts a segment, or one that is not inside the segment
-    // last clocked, runs the lane clock for its whole segment.
-    const bool inside = segmentValid && playing == segmentPlaying && first == segmentStart
-                        && length == segmentLength
-                        && (! playing || (chunk.anchorStep == segmentAnchor && chunk.stepsPerSample == segmentStepsPerSample));
-    if (chunk.start == first || ! inside)
+    // A chunk inside the piece of segment last clocked only reads it. A chunk
+    // that starts a segment, or that comes on a different clock (a new tempo,
+    // a host correcting its position, a jump, a stop), clocks anew: first the
+    // lanes are taken back to where playing really got to, since the last
+    // piece was clocked ahead to the segment's end, so that no step evaluated
+    // in the unplayed part is skipped and no level from it carries on.
+    const bool sameSegment = segmentValid && playing == segmentPlaying && first == segmentStart && length == segmentLength;
+    const bool sameClock = ! playing
+                           || (chunk.anchorStep == piece.anchorStep && chunk.anchorSample == piece.anchorSample
+                               && chunk.stepsPerSample == piece.stepsPerSample);
+    if (chunk.start == first || ! sameSegment || ! sameClock)
     {
-        ChunkClock segment = chunk;
-        segment.start = first;
-        segment.n = length;
-        banor.clock (segment, playing);
+        if (segmentValid && playedEnd > piece.start && playedEnd < piece.start + piece.n)
+        {
+            banor.restore (pieceStartState);
+            ChunkClock played = piece;
+            played.n = (int) (playedEnd - piece.start);
+            banor.clock (played, segmentPlaying, segmentStart);
+        }
+
+        // Mid-segment, the rest of the segment on the new clock; otherwise the whole new segment.
+        const bool rest = sameSegment && chunk.start > first;
+        piece = chunk;
+        piece.start = rest ? chunk.start : first;
+        piece.n = (int) (first + length - piece.start);
+        pieceStartState = banor.save();
+        banor.clock (piece, playing, first);
         segmentValid = true;
         segmentPlaying = playing;
         segmentStart = first;
         segmentLength = length;
-        segmentAnchor = chunk.anchorStep;
-        segmentStepsPerSample = chunk.stepsPerSample;
 
         // The macros move once per segment, read at its middle sample.
         const int middle = length / 2;
@@ -80,6 +94,7 @@ int LaneStage::apply (const ChunkClock& chunk, bool playing, double bpm, const B
             for (int m = 0; m < 4; ++m)
                 macros[t][m] = std::clamp (segmentBar.timbre[t][m] + banor.mod (Banor::M1 + m, t, middle), 0.0f, 1.0f);
     }
+    playedEnd = chunk.start + n;
     banor.setWindow ((int) std::clamp<std::int64_t> (chunk.start - first, 0, Banor::kChunk - 1));
 
     for (int i = 0; i < count; ++i)

@@ -59,13 +59,16 @@ private:
     Event queue[kMaxQueued] {};
     int queueCount = 0;
 
-    // The segment the lane clock last ran for.
+    // The segment the lane clock last ran for; the piece of it clocked last
+    // (from its first sample to the segment's end, on one clock), the lanes'
+    // state where that piece began, and where the last chunk ended.
     bool segmentValid = false;
     bool segmentPlaying = false;
     std::int64_t segmentStart = 0;
     int segmentLength = 0;
-    double segmentAnchor = 0.0;
-    double segmentStepsPerSample = 0.0;
+    ChunkClock piece {};
+    Banor::Snapshot pieceStartState {};
+    std::int64_t playedEnd = 0;
 };
 
 } // namespace grum

@@ -32,7 +32,8 @@ void sortByOffset (Event* e, int count) noexcept
 void Sequencer::prepare() noexcept
 {
     haveNextStep = false;
-    sinceAnchor = 0;
+    sinceStart = 0;
+    anchorSample = 0;
     invalidateCache();
 }
 
@@ -44,22 +45,23 @@ void Sequencer::invalidateCache() noexcept
 
 void Sequencer::anchorAt (double x0, double stepsPerSample) noexcept
 {
-    const double expected = anchorStep + (double) sinceAnchor * anchorStepsPerSample;
-    if (haveNextStep && std::abs (x0 - expected) < 0.001)
+    const double expected = anchorStep + (double) (sinceStart - anchorSample) * anchorStepsPerSample;
+    if (haveNextStep && std::abs (x0 - expected) <= kContinuitySteps)
     {
         if (stepsPerSample != anchorStepsPerSample)
         {
             // A new tempo counts on from where the old one ended.
             anchorStep = expected;
+            anchorSample = sinceStart;
             anchorStepsPerSample = stepsPerSample;
-            sinceAnchor = 0;
         }
     }
     else
     {
         anchorStep = x0;
+        anchorSample = 0;
         anchorStepsPerSample = stepsPerSample;
-        sinceAnchor = 0;
+        sinceStart = 0;
     }
     haveNextStep = true;
 }
@@ -71,8 +73,9 @@ ChunkClock Sequencer::place (double x0, int n, double stepsPerSample) noexcept
     c.n = n;
     c.stepsPerSample = stepsPerSample;
     c.anchorStep = anchorStep;
-    c.start = sinceAnchor;
-    sinceAnchor += n;
+    c.anchorSample = anchorSample;
+    c.start = sinceStart;
+    sinceStart += n;
     return c;
 }
 
@@ -82,8 +85,8 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     ChunkClock c;
     c.stepsPerSample = stepsPerSample;
     c.anchorStep = anchorStep;
-    c.start = sinceAnchor;
-
+    c.anchorSample = anchorSample;
+    c.start = sinceStart;
     const std::int64_t start = c.start;
     const std::int64_t cell = start - (start % ChunkClock::kGrid);     // start is never negative
     const std::int64_t to = cell + ChunkClock::kGrid;
@@ -94,7 +97,7 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     c.segmentLength = ChunkClock::kGrid;
     c.segmentBar = (std::int64_t) std::floor (c.stepAt (to)) / 16;
     c.n = (int) std::clamp<std::int64_t> (to - start, 1, std::max (1, maxN));
-    sinceAnchor += c.n;
+    sinceStart += c.n;
     return c;
 }
 

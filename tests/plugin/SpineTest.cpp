@@ -7,6 +7,7 @@
 #include "AllocationCounter.h"
 #include "lanes/OfflineHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -420,4 +421,136 @@ TEST (Spine, RenderFilesReadBack)
     ASSERT_EQ (lines.size(), (int) host.events.size());
     EXPECT_EQ (juce::StringArray::fromTokens (lines[0], "\t", "").size(), 7);
     dir.deleteRecursively();
+}
+
+namespace
+{
+// A host whose clock is not the plain one: a tempo ramp set anew every
+// block, a reported tempo that jitters, positions rounded to 1/N quarter.
+struct HostCase
+{
+    const char* what;
+    double tempoTo = 0.0;
+    double jitter = 0.0;
+    int round = 0;
+};
+
+struct ClockedRender
+{
+    std::vector<grum::PlayedEvent> events;
+    juce::AudioBuffer<float> audio;
+    std::vector<std::tuple<std::int64_t, double, double>> blocks;     // first sample, true beat, true tempo
+    std::int64_t samples = 0;
+};
+
+ClockedRender renderClocked (int block, const HostCase& c, bool audio = false)
+{
+    constexpr double rate = 48000.0, bpm = 126.0;
+    grum::OfflineHost host (rate, block);
+    // Lane 6 stutters KICK on every sixteenth, twice (depth 0); the PERC
+    // stutter of lane 3 is off, so every retrigger belongs to lane 6.
+    for (auto [id, v] : { std::pair { "b3mal", 0.0f }, { "b6mal", 6.0f }, { "b6spar", 0.0f }, { "b6steg", 1.0f },
+                          { "b6slag", 1.0f }, { "b6takt", 1.0f }, { "b6djup", 0.0f } })
+        EXPECT_EQ (host.set (id, v), "");
+    host.collectAudio = audio;
+    host.playHead().setTempo (bpm);
+    host.playHead().seek (4.0 * 12);
+    host.playHead().setBpmJitter (c.jitter, 5);
+    host.playHead().setPpqRounding (c.round);
+
+    ClockedRender r;
+    r.samples = (std::int64_t) (4 * 240.0 / bpm * rate);
+    for (std::int64_t at = 0; at < r.samples; at += block)
+    {
+        if (c.tempoTo > 0.0)
+            host.playHead().setTempo (bpm + (c.tempoTo - bpm) * (double) at / (double) r.samples);
+        r.blocks.emplace_back (at, host.playHead().beat(), host.playHead().bpm());
+        host.renderBlock ((int) std::min<std::int64_t> (block, r.samples - at));
+    }
+    r.events = host.events;
+    if (audio)
+        r.audio = host.audio;
+    return r;
+}
+
+// The sample at which the host's true clock reaches beat b.
+std::int64_t trueSample (const ClockedRender& r, double b)
+{
+    auto it = std::upper_bound (r.blocks.begin(), r.blocks.end(), b,
+                                [] (double x, const auto& blk) { return x < std::get<1> (blk); });
+    const auto& [first, beat, bpm] = *std::prev (it);
+    return first + (std::int64_t) std::ceil ((b - beat) * 60.0 / bpm * 48000.0 - 1.0e-6);
+}
+} // namespace
+
+TEST (Spine, RampsJitterAndRoundingNeitherMoveNorLoseAStepOrALaneHit)
+{
+    const HostCase cases[] = {
+        { "plain" },
+        { "ramp to 131 BPM", 131.0 },
+        { "jitter 1e-9 BPM", 0.0, 1.0e-9 },
+        { "jitter 0.002 BPM", 0.0, 0.002 },
+        { "rounded to 1/960", 0.0, 0.0, 960 },
+        { "rounded to 1/1920", 0.0, 0.0, 1920 },
+    };
+    for (int block : { 32, 64, 100, 256, 1000 })
+    {
+        const auto plain = renderClocked (block, cases[0]);
+        for (const auto& c : cases)
+        {
+            const auto r = renderClocked (block, c);
+            const auto where = std::string (c.what) + ", block " + std::to_string (block);
+
+            // Every sixteenth of the render stutters KICK exactly once, its
+            // first repeat within a sample of the host's true clock.
+            std::vector<std::int64_t> retriggers;
+            for (const auto& e : r.events)
+                if (e.source == 1)
+                    retriggers.push_back (e.sample);
+            const double endBeat = std::get<1> (r.blocks.back()) + 0.5;     // well inside the last block's reach
+            int boundaries = 0, found = 0;
+            for (double b = 48.0; b < endBeat - 1.0; b += 0.25, ++boundaries)
+            {
+                const auto at = trueSample (r, b);
+                found += (int) std::count_if (retriggers.begin(), retriggers.end(),
+                                              [at] (std::int64_t s) { return std::abs (s - at) <= 1; });
+            }
+            EXPECT_GT (boundaries, 60) << where;
+            EXPECT_EQ (found, boundaries) << where;
+
+            // The song's own events: under jitter and rounding, those of the
+            // plain clock, each within a sample.
+            if (c.tempoTo > 0.0)
+                continue;
+            std::vector<grum::PlayedEvent> a, b;
+            for (const auto& e : r.events)
+                if (e.source == 0)
+                    a.push_back (e);
+            for (const auto& e : plain.events)
+                if (e.source == 0)
+                    b.push_back (e);
+            ASSERT_EQ (a.size(), b.size()) << where;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                EXPECT_LE (std::abs (a[i].sample - b[i].sample), 1) << where << ", event " << i;
+                EXPECT_EQ (a[i].event.note, b[i].event.note) << where << ", event " << i;
+            }
+        }
+    }
+}
+
+TEST (Spine, AHostThatRoundsItsPositionExportsThePlainRender)
+{
+    const auto plain = renderClocked (1024, HostCase { "plain" }, true);
+    const auto rounded = renderClocked (1024, HostCase { "1/1920", 0.0, 0.0, 1920 }, true);
+    ASSERT_EQ (plain.audio.getNumSamples(), rounded.audio.getNumSamples());
+    float peak = 0.0f, difference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < plain.audio.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, std::abs (plain.audio.getSample (ch, i)));
+            difference = std::max (difference, std::abs (plain.audio.getSample (ch, i) - rounded.audio.getSample (ch, i)));
+        }
+    ASSERT_GT (peak, 0.1f);
+    EXPECT_LT (20.0 * std::log10 (std::max (difference, 1.0e-12f) / peak), -80.0);
 }

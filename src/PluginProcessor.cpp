@@ -72,6 +72,13 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     if (midiOut.held() > 0)
         midiFlushOwed.store (true);
     sequencer.prepare();            // the step clock; empties both cache slots
+
+    // An LV2 host learns a parameter's value only from the plug-in's
+    // patch:Set messages, which the wrapper sends for parameters that have
+    // changed: without this, a host's generic controls read 0 until moved.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* p : getParameters())
+            p->sendValueChangedMessageToListeners (p->getValue());
 }
 
 void GrumProcessor::releaseResources()

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "Commands.h"
+#include "Lv2Ttl.h"
 #include "Samples.h"
 #include "conductor/BarDump.h"
 
@@ -24,6 +25,7 @@ const Command kCommands[] = {
     { "bars", grum::runBarsCommand, "the conductor's bar states as JSON lines (--help for options)", false },
     { "samples", cli::samples, "the embedded samples, one per line (--export DIR writes the files)", true },
     { "render", cli::render, "play offline as a DAW would: WAV, live MIDI and events (--help for options)", true },
+    { "lv2-ttl", cli::lv2Ttl, "mend the LV2 bundle's Turtle files in place: scale points at their plain values", false },
 };
 
 void usage (std::ostream& out)

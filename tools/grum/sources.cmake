@@ -3,4 +3,5 @@ set(GRUM_CLI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Samples.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Lv2Ttl.cpp
 )

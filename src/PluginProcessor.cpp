@@ -66,6 +66,7 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     lastBpm = -1.0;
     playing = false;
     hostClock.prepare (rate);
+    hostMidi.prepare();
     idleSample = 0;
     // Notes still held go out as note-offs at the start of the next block:
     // there is no MIDI buffer to send them in here.
@@ -89,16 +90,22 @@ void GrumProcessor::releaseResources()
 
 namespace
 {
-// Live MIDI goes into the host's buffer at the chunk's place in the block.
+// Live MIDI goes into the host's buffer at the chunk's place in the block,
+// while it has room (room < 0: as the host's buffer allows).
 struct BlockMidi final : grum::MidiSink
 {
     juce::MidiBuffer& buffer;
+    int& room;
     int base = 0;
 
-    explicit BlockMidi (juce::MidiBuffer& b, int offset = 0) noexcept : buffer (b), base (offset) {}
+    BlockMidi (juce::MidiBuffer& b, int& r, int offset = 0) noexcept : buffer (b), room (r), base (offset) {}
 
     void send (int sample, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept override
     {
+        if (room == 0)
+            return;
+        if (room > 0)
+            --room;
         const std::uint8_t bytes[3] = { status, data1, data2 };
         buffer.addEvent (bytes, 3, base + sample);
     }
@@ -117,8 +124,9 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     takeRootFromMidi (midi);
     midi.clear();               // incoming MIDI is consumed, never passed through
+    midiRoom = hostMidi.take (midi);
 
-    BlockMidi out (midi);
+    BlockMidi out (midi, midiRoom);
     if (midiFlushOwed.exchange (false))
         midiOut.endAll (out, 0);
 
@@ -241,7 +249,7 @@ int GrumProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (auto* o = observer.load (std::memory_order_relaxed))
         o->chunkEvents (offset, n, events, sources, count);
 
-    BlockMidi out (midi, offset);
+    BlockMidi out (midi, midiRoom, offset);
     midiOut.chunk (events, midiOn ? count : 0, n, midiLayout, out);
 
     renderChunk (buffer, offset, n, chunk.start, events, count);

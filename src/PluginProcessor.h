@@ -8,6 +8,7 @@
 #include "conductor/Types.h"
 #include "lanes/ChunkObserver.h"
 #include "lanes/HostClock.h"
+#include "lanes/HostMidiBuffer.h"
 #include "lanes/LaneStage.h"
 #include "lanes/LaneValues.h"
 #include "lanes/MidiOut.h"
@@ -209,6 +210,8 @@ private:
     bool midiOn = true;
     int midiLayout = grum::OnePerTrack;
     std::atomic<bool> midiFlushOwed { false };
+    grum::HostMidiBuffer hostMidi;  // room in the host's MIDI buffer, without allocating
+    int midiRoom = -1;              // events this block may still send
 
     // Transport.
     double rate = 44100.0;

@@ -96,6 +96,10 @@ public:
     // switch). Returns "" or the reason it could not.
     juce::String set (const juce::String& id, float plainValue);
 
+    // Hands the processor a MIDI buffer with no room reserved from now on,
+    // as some hosts do.
+    void useUnreservedMidiBuffer() { midiBuffer = juce::MidiBuffer(); }
+
     // What to collect. Collecting events happens inside processBlock, so a
     // real-time measurement turns it off.
     bool collectAudio = true;

@@ -313,6 +313,36 @@ TEST (Spine, ProcessBlockNeverAllocates)
     EXPECT_EQ (allocations, 0u) << "over " << blocks << " blocks";
 }
 
+TEST (Spine, LiveMidiNeedsNoRoomFromTheHost)
+{
+    // A host that reserves nothing in its MIDI buffer gets the same output,
+    // from the first block on, and nothing is allocated for it.
+    auto play = [] (bool reserved, std::size_t& allocations)
+    {
+        grum::OfflineHost host (48000.0, 2048);
+        moreLanes (host);
+        host.collectAudio = host.collectEvents = false;
+        if (! reserved)
+            host.useUnreservedMidiBuffer();
+        host.playHead().seek (4.0 * 30);
+        allocations = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            grum::test::AllocationScope scope;
+            host.renderBlock (2048);
+            allocations += scope.count();
+        }
+        return host.midi;
+    };
+    std::size_t withRoom = 0, withoutRoom = 0;
+    const auto expected = play (true, withRoom);
+    const auto got = play (false, withoutRoom);
+    EXPECT_GT (expected.size(), 1000u);
+    EXPECT_TRUE (sameMidi (got, expected));
+    EXPECT_EQ (withoutRoom, 0u);
+    EXPECT_EQ (withRoom, 0u);
+}
+
 TEST (Spine, PinRequestsWaitForTheLockAndChangeTheSong)
 {
     grum::OfflineHost host (48000.0, 512);

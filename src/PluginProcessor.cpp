@@ -229,9 +229,10 @@ int GrumProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         // The grid goes on from where playing ended, so the tails after a
         // stop sound the same whatever the host's blocks.
         if (sequencer.running())
-            idleSample = sequencer.samplesSinceAnchor();
+            idleSample = sequencer.songSampleNow();
         sequencer.stop();
-        const std::int64_t cell = idleSample - (idleSample % grum::ChunkClock::kGrid);
+        // (a count-in that stopped leaves the count below 0)
+        const std::int64_t cell = idleSample - ((idleSample % grum::ChunkClock::kGrid) + grum::ChunkClock::kGrid) % grum::ChunkClock::kGrid;
         chunk.anchorStep = p * 4.0;
         chunk.anchorSample = idleSample;
         chunk.start = idleSample;
@@ -252,7 +253,7 @@ int GrumProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     BlockMidi out (midi, midiRoom, offset);
     midiOut.chunk (events, midiOn ? count : 0, n, midiLayout, out);
 
-    renderChunk (buffer, offset, n, chunk.start, events, count);
+    renderChunk (buffer, offset, n, chunk.songSample(), events, count);
     return n;
 }
 

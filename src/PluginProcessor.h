@@ -168,7 +168,8 @@ private:
     // lanes' pitch offsets and macros (laneStage.pitchOffset, .macros).
     // Until the engines arrive the chunk stays as cleared: silent.
     // firstSample: the chunk's place on the song's sample count (or, while
-    // stopped, on the count that goes on from where playing ended).
+    // stopped, on the count that goes on from where playing ended); the
+    // free-running parts of the sound take their state from it.
     void renderChunk (juce::AudioBuffer<float>& buffer, int offset, int n, std::int64_t firstSample,
                       const grum::Event* chunkEvents, int count) noexcept;
     // audio thread: the values the editor reads, once per block

@@ -23,6 +23,10 @@ struct ChunkClock
     std::int64_t start = 0;         // first sample of the chunk, counted from the start of playback
     int n = 0;                      // samples in the chunk, at most 512
     double stepsPerSample = 0.0;    // (bpm / 60) * 4 / sample rate
+    // The song's own sample count (from the song's start, at the tempo in
+    // force when playback started or jumped) at sample 0 of this count: the
+    // free-running parts of the sound take their state from it.
+    std::int64_t songOrigin = 0;
 
     // The control segment holding the chunk: a cell of kGrid samples counted
     // from the anchor. Every per-chunk control value (the lanes' clock, the
@@ -41,6 +45,7 @@ struct ChunkClock
     // The step position of a sample.
     double stepAt (std::int64_t sample) const noexcept { return anchorStep + (double) (sample - anchorSample) * stepsPerSample; }
     double startStep() const noexcept { return stepAt (start); }
+    std::int64_t songSample() const noexcept { return songOrigin + start; }
     double endStep() const noexcept { return stepAt (start + n); }
 
     // The first sample at or after step position x.

@@ -100,12 +100,23 @@ int LaneStage::apply (const ChunkClock& chunk, bool playing, double bpm, const B
     for (int i = 0; i < count; ++i)
         sources[i] = Scheduled;
 
+    // A stutter repeats what a track plays, not a note it dropped long ago:
+    // what a lane repeats depends only on the bar before it, never on what
+    // played before a start, a jump or an idle.
+    if (! playing || chunk.start == 0)
+        for (auto& e : last)
+            e = kNoEvent;
+    const std::int64_t bar = chunk.stepsPerSample > 0.0 ? (std::int64_t) (16.0 / chunk.stepsPerSample) : 0;
+
     applyPitch (events, count);
-    queueStutters (bpm, n, events, count);
+    queueStutters (bpm, n, events, count, chunk.start, bar);
 
     // Remember each track's last event; a track silent in this chunk keeps its old one.
     for (int i = 0; i < count; ++i)
+    {
         last[events[i].lane] = events[i];
+        lastAt[events[i].lane] = chunk.start + events[i].offset;
+    }
 
     count = mergeQueue (n, events, sources, count);
     sortByOffset (events, sources, count);
@@ -145,7 +156,8 @@ void LaneStage::applyPitch (Event* events, int count) noexcept
     }
 }
 
-void LaneStage::queueStutters (double bpm, int n, const Event* events, int count) noexcept
+void LaneStage::queueStutters (double bpm, int n, const Event* events, int count,
+                               std::int64_t chunkStart, std::int64_t barSamples) noexcept
 {
     if (! (bpm > 0.0))
         return;
@@ -172,7 +184,8 @@ void LaneStage::queueStutters (double bpm, int n, const Event* events, int count
                 // The event repeated is the track's last one at or before the
                 // hit: what sounds later in the same chunk has not happened
                 // yet, whatever size the host's blocks are.
-                const Event* source = last[t].lane >= 0 ? &last[t] : nullptr;
+                const bool recent = last[t].lane >= 0 && chunkStart + at - lastAt[t] <= barSamples;
+                const Event* source = recent ? &last[t] : nullptr;
                 for (int i = 0; i < count && events[i].offset <= at; ++i)
                     if (events[i].lane == t)
                         source = &events[i];

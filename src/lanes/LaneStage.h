@@ -51,11 +51,13 @@ public:
 
 private:
     void applyPitch (Event* events, int count) noexcept;
-    void queueStutters (double bpm, int n, const Event* events, int count) noexcept;
+    void queueStutters (double bpm, int n, const Event* events, int count,
+                        std::int64_t chunkStart, std::int64_t barSamples) noexcept;
     int mergeQueue (int n, Event* events, std::uint8_t* sources, int count) noexcept;
 
     double sampleRate = 44100.0;
     Event last[kNumLanes] {};
+    std::int64_t lastAt[kNumLanes] {};      // where it played, on the chunks' count
     Event queue[kMaxQueued] {};
     int queueCount = 0;
 

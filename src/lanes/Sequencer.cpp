@@ -62,6 +62,7 @@ void Sequencer::anchorAt (double x0, double stepsPerSample) noexcept
         anchorSample = 0;
         anchorStepsPerSample = stepsPerSample;
         sinceStart = 0;
+        songOrigin = (std::int64_t) std::llround (x0 / stepsPerSample);
     }
     haveNextStep = true;
 }
@@ -74,6 +75,7 @@ ChunkClock Sequencer::place (double x0, int n, double stepsPerSample) noexcept
     c.stepsPerSample = stepsPerSample;
     c.anchorStep = anchorStep;
     c.anchorSample = anchorSample;
+    c.songOrigin = songOrigin;
     c.start = sinceStart;
     sinceStart += n;
     return c;
@@ -86,6 +88,7 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     c.stepsPerSample = stepsPerSample;
     c.anchorStep = anchorStep;
     c.anchorSample = anchorSample;
+    c.songOrigin = songOrigin;
     c.start = sinceStart;
     const std::int64_t start = c.start;
     const std::int64_t cell = start - (start % ChunkClock::kGrid);     // start is never negative

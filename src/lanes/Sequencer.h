@@ -55,6 +55,8 @@ public:
     // and whether the step clock is running (a chunk was placed since the
     // last stop()).
     std::int64_t samplesSinceAnchor() const noexcept { return sinceStart; }
+    // The song's sample count at the end of the last placed chunk.
+    std::int64_t songSampleNow() const noexcept { return songOrigin + sinceStart; }
     bool running() const noexcept { return haveNextStep; }
 
     // A chunk without scheduling (stopped, or no usable tempo): the next
@@ -93,6 +95,7 @@ private:
     std::int64_t anchorSample = 0;
     double anchorStepsPerSample = 0.0;
     std::int64_t sinceStart = 0;
+    std::int64_t songOrigin = 0;
 };
 
 } // namespace grum

@@ -100,10 +100,9 @@ TEST_F (Stage, StutterRepeatsTheLastEventBeforeTheHitWhateverTheChunk)
     // The hit is at sample 0 of this chunk; a PERC event later in the same
     // chunk has not sounded yet, so the burst repeats the one before.
     lane (2, Banor::Stutter, Banor::kAllTracks, 0.25f);        // 2 repeats, every track
-    clock.anchorStep = -1.0;
+    clock.anchorStep = -512.0 / kSamplesPerStep;                // step 0 at sample 512
     chunk (0, 512, { note (10, grum::PERC, 70) });             // before the hit
-    clock.anchorStep = 0.0;
-    const int count = chunk (0, 512, { note (0, grum::KICK, 36), note (300, grum::PERC, 90) });
+    const int count = chunk (512, 512, { note (0, grum::KICK, 36), note (300, grum::PERC, 90) });
 
     std::vector<int> retriggered;
     for (int i = 0; i < count; ++i)
@@ -210,4 +209,28 @@ TEST (LaneStageClock, ANewClockMidSegmentLeavesTheLanesAsTheyWere)
     }
     EXPECT_EQ (hitsA, 17);          // the last segment reaches step 16
     EXPECT_EQ (hitsB, hitsA);
+}
+
+TEST_F (Stage, StutterForgetsWhatATrackDroppedOverABarAgoOrBeforeAStart)
+{
+    // 120 BPM: a bar is 96000 samples. PERC plays once at sample 100.
+    lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1);       // every sixteenth
+    struct Case { std::int64_t hitAt; bool repeats; };
+    for (const Case c : { Case { 96000, true }, Case { 96000 + 6000, false } })
+    {
+        stage.prepare (kRate);
+        lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1);
+        chunk (0, 512, { note (100, grum::PERC, 77) });
+        int repeated = 0;
+        for (std::int64_t s = c.hitAt - 256; s < c.hitAt + 256; s += 512)
+            for (int i = 0, count = chunk (s, 512, {}); i < count; ++i)
+                repeated += sources[i] == grum::Retrigger ? 1 : 0;
+        EXPECT_EQ (repeated > 0, c.repeats) << c.hitAt;
+    }
+
+    // A new start (the count begins again at 0) forgets it at once.
+    stage.prepare (kRate);
+    lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1);
+    chunk (6000 - 512, 512, { note (100, grum::PERC, 77) });
+    EXPECT_EQ (chunk (0, 512, {}), 0);
 }

@@ -584,3 +584,59 @@ TEST (Spine, AHostThatRoundsItsPositionExportsThePlainRender)
     ASSERT_GT (peak, 0.1f);
     EXPECT_LT (20.0 * std::log10 (std::max (difference, 1.0e-12f) / peak), -80.0);
 }
+
+namespace
+{
+// The loudest difference between two stretches of audio, in dB below the
+// first's peak.
+double differenceDb (const juce::AudioBuffer<float>& a, int fromA, const juce::AudioBuffer<float>& b, int fromB, int length)
+{
+    float peak = 0.0f, difference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = a.getSample (ch, fromA + i), y = b.getSample (ch, fromB + i);
+            peak = std::max (peak, std::abs (x));
+            difference = std::max (difference, std::abs (x - y));
+        }
+    EXPECT_GT (peak, 0.1f);
+    return 20.0 * std::log10 (std::max (difference, 1.0e-12f) / std::max (peak, 1.0e-12f));
+}
+} // namespace
+
+TEST (Spine, PlayingFromABarSoundsAsTheStraightRenderOnceTailsHaveDied)
+{
+    // 120 BPM at 48 kHz: a bar is 96000 samples, so a bar starts on the same
+    // sample of every render. Every lane and the skew are in use.
+    constexpr int bar = 96000;
+    auto host = [] (int block)
+    {
+        auto h = std::make_unique<grum::OfflineHost> (48000.0, block);
+        moreLanes (*h);
+        EXPECT_EQ (h->set ("skev", 0.6f), "");
+        h->collectEvents = h->collectMidi = false;
+        h->playHead().setTempo (120.0);
+        return h;
+    };
+    auto straight = host (512);
+    straight->render (14 * bar);
+
+    // From bar 6, in a new instance: four bars on, what is heard is the straight render's.
+    auto fromSix = host (300);
+    fromSix->playHead().seek (4.0 * 6);
+    fromSix->render (8 * bar);
+    EXPECT_LT (differenceDb (straight->audio, 10 * bar, fromSix->audio, 4 * bar, 4 * bar), -80.0);
+
+    // The same instance again, after idling for 3 s and after playing on
+    // elsewhere: a start from bar 6 is a start from bar 6.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        fromSix->playHead().setPlaying (false);
+        fromSix->render (3 * 48000);
+        fromSix->playHead().setPlaying (true);
+        fromSix->playHead().seek (4.0 * 6);
+        const auto at = (int) fromSix->position();
+        fromSix->render (8 * bar);
+        EXPECT_LT (differenceDb (straight->audio, 10 * bar, fromSix->audio, at + 4 * bar, 4 * bar), -80.0) << "pass " << pass;
+    }
+}

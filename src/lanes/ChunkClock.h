@@ -27,6 +27,11 @@ struct ChunkClock
     // force when playback started or jumped) at sample 0 of this count: the
     // free-running parts of the sound take their state from it.
     std::int64_t songOrigin = 0;
+    // After a host corrected its position by a little (more than rounding,
+    // less than a jump): the furthest step position played before. Events before it have sounded; events between it and the
+    // chunk's start were passed over and sound at the chunk's first sample.
+    // Below every position otherwise.
+    double playedUntil = -1.0e300;
 
     // The control segment holding the chunk: a cell of kGrid samples counted
     // from the anchor. Every per-chunk control value (the lanes' clock, the

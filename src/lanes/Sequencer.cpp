@@ -58,11 +58,24 @@ void Sequencer::anchorAt (double x0, double stepsPerSample) noexcept
     }
     else
     {
+        // A small correction keeps the count going (the control grid and the
+        // song's sample count run on); what the old clock played is
+        // remembered for the next chunk.
+        if (haveNextStep && std::abs (x0 - expected) <= kCorrectionSteps)
+        {
+            playedUntil = reached;
+            anchorStep = x0;
+            anchorSample = sinceStart;
+            anchorStepsPerSample = stepsPerSample;
+            haveNextStep = true;
+            return;
+        }
         anchorStep = x0;
         anchorSample = 0;
         anchorStepsPerSample = stepsPerSample;
         sinceStart = 0;
         songOrigin = (std::int64_t) std::llround (x0 / stepsPerSample);
+        reached = x0;
     }
     haveNextStep = true;
 }
@@ -76,8 +89,11 @@ ChunkClock Sequencer::place (double x0, int n, double stepsPerSample) noexcept
     c.anchorStep = anchorStep;
     c.anchorSample = anchorSample;
     c.songOrigin = songOrigin;
+    c.playedUntil = playedUntil;
+    playedUntil = -1.0e300;
     c.start = sinceStart;
     sinceStart += n;
+    reached = std::max (reached, c.endStep());
     return c;
 }
 
@@ -89,6 +105,8 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     c.anchorStep = anchorStep;
     c.anchorSample = anchorSample;
     c.songOrigin = songOrigin;
+    c.playedUntil = playedUntil;
+    playedUntil = -1.0e300;
     c.start = sinceStart;
     const std::int64_t start = c.start;
     const std::int64_t cell = start - (start % ChunkClock::kGrid);     // start is never negative
@@ -101,6 +119,7 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     c.segmentBar = (std::int64_t) std::floor (c.stepAt (to)) / 16;
     c.n = (int) std::clamp<std::int64_t> (to - start, 1, std::max (1, maxN));
     sinceStart += c.n;
+    reached = std::max (reached, c.endStep());
     return c;
 }
 
@@ -119,7 +138,9 @@ int Sequencer::schedule (const ChunkClock& chunk, const Settings& s, int rootNot
     const double stepsPerSample = chunk.stepsPerSample;
     const int n = chunk.n;
 
-    std::int64_t first = (std::int64_t) std::floor (x0 - 1.0);
+    // After a small correction backwards the window reaches back to where the old clock was.
+    const bool corrected = chunk.playedUntil > -1.0e299;
+    std::int64_t first = (std::int64_t) std::floor ((corrected ? std::min (x0, chunk.playedUntil) : x0) - 1.0);
     if (first <= 0)
         first = 0;
     const std::int64_t last = (std::int64_t) std::floor (x1);
@@ -164,7 +185,11 @@ int Sequencer::schedule (const ChunkClock& chunk, const Settings& s, int rootNot
             if (t == STAB)
                 d += bar.stabDelay;
 
-            const std::int64_t at = chunk.sampleContaining ((double) k + d);
+            std::int64_t at = chunk.sampleContaining ((double) k + d);
+            if ((double) k + d < chunk.playedUntil)
+                continue;           // sounded before the host's correction
+            if (at < chunk.start && corrected)
+                at = chunk.start;   // passed over by it
             if (at < chunk.start || at >= chunk.start + n)
                 continue;
             if (count >= kMaxEvents)

@@ -39,6 +39,10 @@ public:
     // floating-point drift. Following each rounded position would move notes
     // by several samples every block.
     static constexpr double kContinuitySteps = 1.0 / 64.0;
+    // A move up to this many steps is the host correcting its clock, not a
+    // jump: no step is lost or played twice across it (the lanes use the
+    // same 0.05 beats).
+    static constexpr double kCorrectionSteps = 0.2;
 
     // Places a playing chunk of n samples whose start the host gives as step
     // position x0 (4 x beats). When x0 continues the previous chunk (within
@@ -96,6 +100,8 @@ private:
     double anchorStepsPerSample = 0.0;
     std::int64_t sinceStart = 0;
     std::int64_t songOrigin = 0;
+    double playedUntil = -1.0e300;  // for the chunk after a correction
+    double reached = -1.0e300;      // the furthest step position played since the start or jump
 };
 
 } // namespace grum

@@ -224,9 +224,13 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             text << none;
         return text.str();
     };
+    std::ostringstream ramp;
+    if (tempoTo > 0.0)
+        ramp << std::fixed << std::setprecision (1) << " to " << tempoTo;
+    const std::string tempoRamp = ramp.str();
     out << std::fixed << std::setprecision (3) << "audio " << seconds << " s (" << host.position() << " samples at "
         << std::setprecision (0) << sampleRate << " Hz, bars " << startBar << "-" << startBar + bars - 1 << " at "
-        << std::setprecision (1) << tempo << (tempoTo > 0.0 ? " to " : "") << (tempoTo > 0.0 ? tempoTo : 0.0) << " BPM)\n"
+        << std::setprecision (1) << tempo << tempoRamp << " BPM)\n"
         << std::setprecision (3) << "cpu " << cpu << " s in processBlock, "
         << std::setprecision (1) << (cpu > 0.0 ? seconds / cpu : 0.0) << "x real time\n"
         << "peak " << decibels (meter.samplePeakDb(), "dBFS", "silent") << "\n"

@@ -6,11 +6,16 @@
 //
 //   grum_jack_probe BPM SECONDS        (JACK_DEFAULT_SERVER picks the server)
 //
+// A take in which the server reports an xrun (a client that did not finish
+// its cycle in time, as happens on a loaded machine) has lost audio and
+// proves nothing either way: it is taken again, up to three times.
+//
 // Exit status 0: audible and on the beat; 1: not; 2: JACK trouble.
 
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -29,7 +34,14 @@ struct Probe
     std::vector<float> recorded[2];         // indexed by transport frame
     std::atomic<bool> recording { false };
     std::atomic<long long> framesSeen { 0 };
+    std::atomic<int> xruns { 0 };
 };
+
+int xrun (void* arg)
+{
+    static_cast<Probe*> (arg)->xruns.fetch_add (1);
+    return 0;
+}
 
 int process (jack_nframes_t nframes, void* arg)
 {
@@ -95,7 +107,8 @@ int main (int argc, char** argv)
     p.in[0] = jack_port_register (p.client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     p.in[1] = jack_port_register (p.client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     if (p.in[0] == nullptr || p.in[1] == nullptr || jack_set_process_callback (p.client, process, &p) != 0
-        || jack_set_timebase_callback (p.client, 0, timebase, &p) != 0 || jack_activate (p.client) != 0)
+        || jack_set_timebase_callback (p.client, 0, timebase, &p) != 0
+        || jack_set_xrun_callback (p.client, xrun, &p) != 0 || jack_activate (p.client) != 0)
     {
         std::fprintf (stderr, "probe: cannot set up the JACK client\n");
         return 2;
@@ -103,7 +116,7 @@ int main (int argc, char** argv)
 
     // The plug-in's outputs are connected from outside; wait for them.
     using namespace std::chrono;
-    const auto giveUp = steady_clock::now() + seconds * 1s + 20s;
+    const auto giveUp = steady_clock::now() + 20s;
     while (jack_port_connected (p.in[0]) == 0 || jack_port_connected (p.in[1]) == 0)
     {
         if (steady_clock::now() > giveUp)
@@ -114,15 +127,26 @@ int main (int argc, char** argv)
         std::this_thread::sleep_for (20ms);
     }
 
-    jack_transport_stop (p.client);
-    jack_transport_locate (p.client, 0);
-    std::this_thread::sleep_for (300ms);
-    p.recording.store (true);
-    jack_transport_start (p.client);
-    while (p.framesSeen.load() < (long long) length && steady_clock::now() < giveUp)
-        std::this_thread::sleep_for (20ms);
-    p.recording.store (false);
-    jack_transport_stop (p.client);
+    for (int take = 1; take <= 3; ++take)
+    {
+        jack_transport_stop (p.client);
+        jack_transport_locate (p.client, 0);
+        std::this_thread::sleep_for (500ms);
+        for (auto& r : p.recorded)
+            std::fill (r.begin(), r.end(), 0.0f);
+        p.framesSeen.store (0);
+        p.xruns.store (0);
+        p.recording.store (true);
+        jack_transport_start (p.client);
+        const auto takeEnds = steady_clock::now() + seconds * 1s + 10s;
+        while (p.framesSeen.load() < (long long) length && steady_clock::now() < takeEnds)
+            std::this_thread::sleep_for (20ms);
+        p.recording.store (false);
+        jack_transport_stop (p.client);
+        if (p.xruns.load() == 0)
+            break;
+        std::printf ("take %d: %d xruns, taken again\n", take, p.xruns.load());
+    }
     jack_deactivate (p.client);
     jack_client_close (p.client);
 
@@ -143,8 +167,8 @@ int main (int argc, char** argv)
         }
     const double samplesPerBeat = rate * 60.0 / p.bpm;
     const double offBeat = onset < 0 ? 1.0e9 : std::abs (onset - std::round (onset / samplesPerBeat) * samplesPerBeat);
-    std::printf ("rate %.0f Hz, %.0f BPM, %zu frames recorded, peak %.1f dBFS, first onset at frame %lld (%.1f samples from a beat)\n",
-                 rate, p.bpm, length, 20.0 * std::log10 (std::max (peak, 1.0e-9f)), onset, offBeat);
+    std::printf ("rate %.0f Hz, %.0f BPM, %zu frames recorded, %d xruns, peak %.1f dBFS, first onset at frame %lld (%.1f samples from a beat)\n",
+                 rate, p.bpm, length, p.xruns.load(), 20.0 * std::log10 (std::max (peak, 1.0e-9f)), onset, offBeat);
     const bool audible = peak > 0.01f;           // -40 dBFS
     const bool onTheBeat = offBeat <= 2.0;
     return audible && onTheBeat ? 0 : 1;

@@ -24,7 +24,8 @@ finish() {
 trap finish EXIT
 fail() { echo "FAILED: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -n 20 "$f"; done; exit 1; }
 
-"$JACKD" --no-realtime -n "$server" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+# Periods of 2048 samples leave a loaded machine time to finish each cycle.
+"$JACKD" --no-realtime -n "$server" -d dummy -r 48000 -p 2048 > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
 
 # jalv reads commands from its standard input; a FIFO that nobody writes keeps it waiting quietly.
@@ -48,7 +49,7 @@ for i in $(seq 1 150); do
 done
 [ -n "$ok" ] || { kill "$probe_pid" 2>/dev/null; fail "could not connect grum:audio_out_1/out_2 to the probe"; }
 
-timeout 60 sh -c "while kill -0 $probe_pid 2>/dev/null; do sleep 0.2; done" || { kill "$probe_pid" 2>/dev/null; fail "the probe did not finish"; }
+timeout 90 sh -c "while kill -0 $probe_pid 2>/dev/null; do sleep 0.2; done" || { kill "$probe_pid" 2>/dev/null; fail "the probe did not finish"; }
 wait "$probe_pid"; rc=$?
 cat "$work/probe.out"
 [ "$rc" -eq 0 ] || fail "probe exit status $rc"

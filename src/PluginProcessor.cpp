@@ -67,12 +67,21 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     loadMeasurer.reset (rate, std::max (1, maximumExpectedSamplesPerBlock));
     lastBpm = -1.0;
     playing = false;
+    hostClock.prepare (rate);
+    hostMidi.prepare();
     idleSample = 0;
     // Notes still held go out as note-offs at the start of the next block:
     // there is no MIDI buffer to send them in here.
     if (midiOut.held() > 0)
         midiFlushOwed.store (true);
     sequencer.prepare();            // the step clock; empties both cache slots
+
+    // An LV2 host learns a parameter's value only from the plug-in's
+    // patch:Set messages, which the wrapper sends for parameters that have
+    // changed: without this, a host's generic controls read 0 until moved.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* p : getParameters())
+            p->sendValueChangedMessageToListeners (p->getValue());
 }
 
 void GrumProcessor::releaseResources()
@@ -83,16 +92,22 @@ void GrumProcessor::releaseResources()
 
 namespace
 {
-// Live MIDI goes into the host's buffer at the chunk's place in the block.
+// Live MIDI goes into the host's buffer at the chunk's place in the block,
+// while it has room (room < 0: as the host's buffer allows).
 struct BlockMidi final : grum::MidiSink
 {
     juce::MidiBuffer& buffer;
+    int& room;
     int base = 0;
 
-    explicit BlockMidi (juce::MidiBuffer& b, int offset = 0) noexcept : buffer (b), base (offset) {}
+    BlockMidi (juce::MidiBuffer& b, int& r, int offset = 0) noexcept : buffer (b), room (r), base (offset) {}
 
     void send (int sample, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept override
     {
+        if (room == 0)
+            return;
+        if (room > 0)
+            --room;
         const std::uint8_t bytes[3] = { status, data1, data2 };
         buffer.addEvent (bytes, 3, base + sample);
     }
@@ -119,8 +134,9 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     takeRootFromMidi (midi);
     midi.clear();               // incoming MIDI is consumed, never passed through
     hosts.setPlayHead (getPlayHead());      // hosted plug-ins see the host's transport
+    midiRoom = hostMidi.take (midi);
 
-    BlockMidi out (midi);
+    BlockMidi out (midi, midiRoom);
     if (midiFlushOwed.exchange (false))
         midiOut.endAll (out, 0);
 
@@ -156,36 +172,41 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 void GrumProcessor::followTransport (int numSamples, double& startBeat) noexcept
 {
     const double tempoParam = ptr.get (params::tempo);
-    double tempo = tempoParam;
-    bool nowPlaying = false;
+    grum::HostClock::Block block;
 
     if (wrapperType == wrapperType_Standalone)
+        block = hostClock.standalone (ptr.get (params::spela) > 0.5f, tempoParam, numSamples);
+    else
     {
-        if (ptr.get (params::spela) > 0.5f)
-        {
-            if (! playing)
-                standalonePpq = 0.0;        // the first step played is step 0
-            nowPlaying = true;
-            startBeat = standalonePpq;
-            standalonePpq += (numSamples / rate) * tempoParam / 60.0;
-        }
-    }
-    else if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto hostBpm = position->getBpm(); hostBpm.hasValue() && std::isfinite (*hostBpm))
-                tempo = *hostBpm;
-            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq) && position->getIsPlaying())
+        // What the host said, part by part; the clock decides what it means.
+        grum::HostPosition host;
+        if (auto* head = getPlayHead())
+            if (const auto position = head->getPosition())
             {
-                nowPlaying = true;
-                startBeat = *ppq;
+                host.available = true;
+                host.playing = position->getIsPlaying();
+                if (const auto b = position->getBpm())
+                {
+                    host.hasBpm = true;
+                    host.bpm = *b;
+                }
+                if (const auto ppq = position->getPpqPosition())
+                {
+                    host.hasBeat = true;
+                    host.beat = *ppq;
+                }
+                if (const auto samples = position->getTimeInSamples())
+                {
+                    host.hasSamples = true;
+                    host.samples = *samples;
+                }
             }
-        }
+        block = hostClock.follow (host, tempoParam, numSamples);
     }
 
-    bpm = std::clamp (std::isfinite (tempo) ? tempo : 126.0, 20.0, 400.0);
-    playing = nowPlaying;
+    startBeat = block.startBeat;
+    bpm = block.bpm;
+    playing = block.playing;
 }
 
 void GrumProcessor::tempoChanged (double newBpm) noexcept
@@ -218,10 +239,12 @@ int GrumProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         // The grid goes on from where playing ended, so the tails after a
         // stop sound the same whatever the host's blocks.
         if (sequencer.running())
-            idleSample = sequencer.samplesSinceAnchor();
+            idleSample = sequencer.songSampleNow();
         sequencer.stop();
-        const std::int64_t cell = idleSample - (idleSample % grum::ChunkClock::kGrid);
+        // (a count-in that stopped leaves the count below 0)
+        const std::int64_t cell = idleSample - ((idleSample % grum::ChunkClock::kGrid) + grum::ChunkClock::kGrid) % grum::ChunkClock::kGrid;
         chunk.anchorStep = p * 4.0;
+        chunk.anchorSample = idleSample;
         chunk.start = idleSample;
         chunk.segmentStart = cell;
         chunk.segmentLength = grum::ChunkClock::kGrid;
@@ -237,10 +260,10 @@ int GrumProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (auto* o = observer.load (std::memory_order_relaxed))
         o->chunkEvents (offset, n, events, sources, count);
 
-    BlockMidi out (midi, offset);
+    BlockMidi out (midi, midiRoom, offset);
     midiOut.chunk (events, midiOn ? count : 0, n, midiLayout, out);
 
-    renderChunk (buffer, offset, n, chunk.start, events, count);
+    renderChunk (buffer, offset, n, chunk.songSample(), events, count);
     return n;
 }
 

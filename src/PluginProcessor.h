@@ -10,6 +10,8 @@
 #include "conductor/Types.h"
 #include "host/HostRack.h"
 #include "lanes/ChunkObserver.h"
+#include "lanes/HostClock.h"
+#include "lanes/HostMidiBuffer.h"
 #include "lanes/LaneStage.h"
 #include "lanes/LaneValues.h"
 #include "lanes/MidiOut.h"
@@ -248,7 +250,8 @@ private:
     // lanes' pitch offsets and macros (laneStage.pitchOffset, .macros).
     // Until the engines arrive the chunk stays as cleared: silent.
     // firstSample: the chunk's place on the song's sample count (or, while
-    // stopped, on the count that goes on from where playing ended).
+    // stopped, on the count that goes on from where playing ended); the
+    // free-running parts of the sound take their state from it.
     void renderChunk (juce::AudioBuffer<float>& buffer, int offset, int n, std::int64_t firstSample,
                       const grum::Event* chunkEvents, int count) noexcept;
     // audio thread: the values the editor reads, once per block
@@ -291,6 +294,8 @@ private:
     bool midiOn = true;
     int midiLayout = grum::OnePerTrack;
     std::atomic<bool> midiFlushOwed { false };
+    grum::HostMidiBuffer hostMidi;  // room in the host's MIDI buffer, without allocating
+    int midiRoom = -1;              // events this block may still send
 
     // Transport.
     double rate = 44100.0;
@@ -298,7 +303,7 @@ private:
     double lastBpm = -1.0;
     double bpm = 126.0;
     bool playing = false;           // the previous block's state
-    double standalonePpq = 0.0;
+    grum::HostClock hostClock;      // the host's transport, or the stand-alone clock
     std::int64_t idleSample = 0;    // the sample count while stopped, for the control grid
     juce::AudioProcessLoadMeasurer loadMeasurer;
 

@@ -73,11 +73,32 @@ void Banor::fade (int bana, int from, int to, float factor) noexcept
     }
 }
 
-void Banor::clock (const ChunkClock& chunk, bool playing) noexcept
+Banor::Snapshot Banor::save() const noexcept
 {
-    const int n = std::clamp (chunk.n, 0, kChunk);
+    Snapshot s;
+    std::copy (std::begin (run), std::end (run), std::begin (s.run));
+    s.expectedStart = expectedStart;
+    s.expectationValid = expectationValid;
+    return s;
+}
+
+void Banor::restore (const Snapshot& s) noexcept
+{
+    std::copy (std::begin (s.run), std::end (s.run), std::begin (run));
+    expectedStart = s.expectedStart;
+    expectationValid = s.expectationValid;
+}
+
+void Banor::clock (const ChunkClock& chunk, bool playing, std::int64_t bufferStart) noexcept
+{
+    // The chunk's samples in the buffers: from o to o + n.
+    const int o = (int) std::clamp<std::int64_t> (chunk.start - bufferStart, 0, kChunk);
+    const int n = std::clamp (chunk.n, 0, kChunk - o);
     const double s = chunk.stepsPerSample;
     window = 0;
+    if (o == 0)
+        for (auto& r : run)
+            r.hitCount = 0;
 
     if (! playing || ! (s > 0.0))
     {
@@ -96,7 +117,7 @@ void Banor::clock (const ChunkClock& chunk, bool playing) noexcept
         for (int b = 0; b < kNumBanor; ++b)
         {
             run[b].hitCount = 0;
-            fade (b, 0, n, 0.999f);
+            fade (b, o, o + n, 0.999f);
             if (run[b].level < 0.0001f)
                 run[b].level = 0.0f;
         }
@@ -108,13 +129,18 @@ void Banor::clock (const ChunkClock& chunk, bool playing) noexcept
 
     // A jump of the song position (a loop, a seek): the rotations that
     // "Rotera nästa" piled up belong to the old position, and a lane step
-    // already evaluated before the jump must sound again after it.
+    // already evaluated before the jump must sound again after it. A smaller
+    // move forward (a host correcting its clock) plays the boundaries it
+    // passed over at the chunk's first sample: a re-anchor never skips a step.
+    double catchUpFrom = p;
     if (expectationValid && std::abs (p - expectedStart) > 0.05)
         for (auto& r : run)
         {
             r.extraRotation = 0;
             r.lastEvaluated = -1;
         }
+    else if (expectationValid && expectedStart < p)
+        catchUpFrom = expectedStart;
     expectedStart = p + n * beatsPerSample;
     expectationValid = true;
 
@@ -122,13 +148,12 @@ void Banor::clock (const ChunkClock& chunk, bool playing) noexcept
     {
         const auto& l = lane[b];
         auto& r = run[b];
-        r.hitCount = 0;
         const double decay = l.decay;
         r.coefficient = (float) std::exp (-6.9 / std::max (1.0, sampleRate * (0.015 + 1.2 * decay * decay)));
 
         if (l.target == Off)
         {
-            fade (b, 0, n, 0.999f);
+            fade (b, o, o + n, 0.999f);
             if (r.level < 0.0001f)
                 r.level = 0.0f;
             continue;
@@ -140,17 +165,23 @@ void Banor::clock (const ChunkClock& chunk, bool playing) noexcept
         r.step = index;
 
         // A boundary belongs to the chunk that holds its sample; starting one
-        // boundary early catches one that rounds onto the chunk's first sample.
+        // boundary early catches one that rounds onto the chunk's first sample
+        // (or that a small forward move passed over).
         int filled = 0;
         for (--index;; ++index)
         {
-            const std::int64_t pos = chunk.firstSampleAtOrAfter ((double) index * stepsPerLaneStep) - chunk.start;
+            std::int64_t pos = chunk.firstSampleAtOrAfter ((double) index * stepsPerLaneStep) - chunk.start;
             if (pos < 0)
-                continue;
+            {
+                if (catchUpFrom < p && (double) index * laneStepBeats >= catchUpFrom && index != r.lastEvaluated)
+                    pos = 0;
+                else
+                    continue;
+            }
             if (pos >= n)
                 break;
 
-            fade (b, filled, (int) pos, r.coefficient);
+            fade (b, o + filled, o + (int) pos, r.coefficient);
             filled = (int) pos;
             r.step = index;
             if (index == r.lastEvaluated)
@@ -160,7 +191,7 @@ void Banor::clock (const ChunkClock& chunk, bool playing) noexcept
                 continue;
 
             if (r.hitCount < kMaxHits)
-                r.hits[r.hitCount++] = (int) pos;
+                r.hits[r.hitCount++] = o + (int) pos;
             r.level = 1.0f;
             if (l.target == RotateNext)
             {
@@ -168,7 +199,7 @@ void Banor::clock (const ChunkClock& chunk, bool playing) noexcept
                 next.extraRotation = (next.extraRotation + 1) % 64;
             }
         }
-        fade (b, filled, n, r.coefficient);
+        fade (b, o + filled, o + n, r.coefficient);
     }
 }
 

@@ -83,7 +83,18 @@ public:
     // Runs the lane clock for one chunk (at most kChunk samples): detects
     // jumps, finds the lane-step boundaries in the chunk, evaluates hits and
     // fills every envelope buffer. While stopped the envelopes only fade.
-    void clock (const ChunkClock& chunk, bool playing) noexcept;
+    // The buffers and hit positions count from bufferStart (a sample on the
+    // chunk's count, at most chunk.start): a chunk that starts after it goes
+    // on filling the same buffers and adds to the hits already recorded.
+    void clock (const ChunkClock& chunk, bool playing, std::int64_t bufferStart) noexcept;
+    void clock (const ChunkClock& chunk, bool playing) noexcept { clock (chunk, playing, chunk.start); }
+
+    // Everything the clock carries from one chunk to the next, so that a
+    // segment clocked ahead can be taken back to the sample where playing
+    // really got to (see LaneStage).
+    struct Snapshot;
+    Snapshot save() const noexcept;
+    void restore (const Snapshot& s) noexcept;
 
     //==========================================================================
     // What the last clock() left, for the lane targets and the editor (hit
@@ -118,6 +129,15 @@ private:
 
     void fade (int bana, int from, int to, float factor) noexcept;
 
+public:
+    struct Snapshot
+    {
+        Running run[kNumBanor] {};
+        double expectedStart = 0.0;
+        bool expectationValid = false;
+    };
+
+private:
     Running run[kNumBanor] {};
     float env[kNumBanor][kChunk] {};
     double sampleRate = 44100.0;

@@ -56,23 +56,37 @@ int LaneStage::apply (const ChunkClock& chunk, bool playing, double bpm, const B
     const std::int64_t first = chunk.firstOfSegment();
     const int length = std::clamp (chunk.lengthOfSegment(), 0, Banor::kChunk);
 
-    // A chunk that starts a segment, or one that is not inside the segment
-    // last clocked, runs the lane clock for its whole segment.
-    const bool inside = segmentValid && playing == segmentPlaying && first == segmentStart
-                        && length == segmentLength
-                        && (! playing || (chunk.anchorStep == segmentAnchor && chunk.stepsPerSample == segmentStepsPerSample));
-    if (chunk.start == first || ! inside)
+    // A chunk inside the piece of segment last clocked only reads it. A chunk
+    // that starts a segment, or that comes on a different clock (a new tempo,
+    // a host correcting its position, a jump, a stop), clocks anew: first the
+    // lanes are taken back to where playing really got to, since the last
+    // piece was clocked ahead to the segment's end, so that no step evaluated
+    // in the unplayed part is skipped and no level from it carries on.
+    const bool sameSegment = segmentValid && playing == segmentPlaying && first == segmentStart && length == segmentLength;
+    const bool sameClock = ! playing
+                           || (chunk.anchorStep == piece.anchorStep && chunk.anchorSample == piece.anchorSample
+                               && chunk.stepsPerSample == piece.stepsPerSample);
+    if (chunk.start == first || ! sameSegment || ! sameClock)
     {
-        ChunkClock segment = chunk;
-        segment.start = first;
-        segment.n = length;
-        banor.clock (segment, playing);
+        if (segmentValid && playedEnd > piece.start && playedEnd < piece.start + piece.n)
+        {
+            banor.restore (pieceStartState);
+            ChunkClock played = piece;
+            played.n = (int) (playedEnd - piece.start);
+            banor.clock (played, segmentPlaying, segmentStart);
+        }
+
+        // Mid-segment, the rest of the segment on the new clock; otherwise the whole new segment.
+        const bool rest = sameSegment && chunk.start > first;
+        piece = chunk;
+        piece.start = rest ? chunk.start : first;
+        piece.n = (int) (first + length - piece.start);
+        pieceStartState = banor.save();
+        banor.clock (piece, playing, first);
         segmentValid = true;
         segmentPlaying = playing;
         segmentStart = first;
         segmentLength = length;
-        segmentAnchor = chunk.anchorStep;
-        segmentStepsPerSample = chunk.stepsPerSample;
 
         // The macros move once per segment, read at its middle sample.
         const int middle = length / 2;
@@ -80,17 +94,29 @@ int LaneStage::apply (const ChunkClock& chunk, bool playing, double bpm, const B
             for (int m = 0; m < 4; ++m)
                 macros[t][m] = std::clamp (segmentBar.timbre[t][m] + banor.mod (Banor::M1 + m, t, middle), 0.0f, 1.0f);
     }
+    playedEnd = chunk.start + n;
     banor.setWindow ((int) std::clamp<std::int64_t> (chunk.start - first, 0, Banor::kChunk - 1));
 
     for (int i = 0; i < count; ++i)
         sources[i] = Scheduled;
 
+    // A stutter repeats what a track plays, not a note it dropped long ago:
+    // what a lane repeats depends only on the bar before it, never on what
+    // played before a start, a jump or an idle.
+    if (! playing || chunk.start == 0)
+        for (auto& e : last)
+            e = kNoEvent;
+    const std::int64_t bar = chunk.stepsPerSample > 0.0 ? (std::int64_t) (16.0 / chunk.stepsPerSample) : 0;
+
     applyPitch (events, count);
-    queueStutters (bpm, n, events, count);
+    queueStutters (bpm, n, events, count, chunk.start, bar);
 
     // Remember each track's last event; a track silent in this chunk keeps its old one.
     for (int i = 0; i < count; ++i)
+    {
         last[events[i].lane] = events[i];
+        lastAt[events[i].lane] = chunk.start + events[i].offset;
+    }
 
     count = mergeQueue (n, events, sources, count);
     sortByOffset (events, sources, count);
@@ -130,7 +156,8 @@ void LaneStage::applyPitch (Event* events, int count) noexcept
     }
 }
 
-void LaneStage::queueStutters (double bpm, int n, const Event* events, int count) noexcept
+void LaneStage::queueStutters (double bpm, int n, const Event* events, int count,
+                               std::int64_t chunkStart, std::int64_t barSamples) noexcept
 {
     if (! (bpm > 0.0))
         return;
@@ -157,7 +184,8 @@ void LaneStage::queueStutters (double bpm, int n, const Event* events, int count
                 // The event repeated is the track's last one at or before the
                 // hit: what sounds later in the same chunk has not happened
                 // yet, whatever size the host's blocks are.
-                const Event* source = last[t].lane >= 0 ? &last[t] : nullptr;
+                const bool recent = last[t].lane >= 0 && chunkStart + at - lastAt[t] <= barSamples;
+                const Event* source = recent ? &last[t] : nullptr;
                 for (int i = 0; i < count && events[i].offset <= at; ++i)
                     if (events[i].lane == t)
                         source = &events[i];

@@ -51,21 +51,26 @@ public:
 
 private:
     void applyPitch (Event* events, int count) noexcept;
-    void queueStutters (double bpm, int n, const Event* events, int count) noexcept;
+    void queueStutters (double bpm, int n, const Event* events, int count,
+                        std::int64_t chunkStart, std::int64_t barSamples) noexcept;
     int mergeQueue (int n, Event* events, std::uint8_t* sources, int count) noexcept;
 
     double sampleRate = 44100.0;
     Event last[kNumLanes] {};
+    std::int64_t lastAt[kNumLanes] {};      // where it played, on the chunks' count
     Event queue[kMaxQueued] {};
     int queueCount = 0;
 
-    // The segment the lane clock last ran for.
+    // The segment the lane clock last ran for; the piece of it clocked last
+    // (from its first sample to the segment's end, on one clock), the lanes'
+    // state where that piece began, and where the last chunk ended.
     bool segmentValid = false;
     bool segmentPlaying = false;
     std::int64_t segmentStart = 0;
     int segmentLength = 0;
-    double segmentAnchor = 0.0;
-    double segmentStepsPerSample = 0.0;
+    ChunkClock piece {};
+    Banor::Snapshot pieceStartState {};
+    std::int64_t playedEnd = 0;
 };
 
 } // namespace grum

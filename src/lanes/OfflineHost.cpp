@@ -1,5 +1,7 @@
 #include "lanes/OfflineHost.h"
 
+#include "conductor/Types.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,14 +11,32 @@ namespace grum
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SimulatedPlayHead::getPosition() const
 {
+    if (reports == Reports::OnlyOnChange && ! changed)
+        return {};
+
+    double reportedBpm = tempo;
+    if (jitter > 0.0)
+        reportedBpm += jitter * (2.0 * Rng (derive (jitterSeed, (std::uint64_t) blocks, 77)).unit() - 1.0);
+    double ppq = beat();
+    if (ppqRound > 0)
+        ppq = std::round (ppq * ppqRound) / ppqRound;
+
     PositionInfo info;
-    info.setBpm (tempo);
+    info.setBpm (reportedBpm);
     info.setTimeSignature (TimeSignature { 4, 4 });
-    info.setPpqPosition (beat());
-    info.setPpqPositionOfLastBarStart (std::floor (beat() / 4.0) * 4.0);
+    info.setIsPlaying (playing);
+    if (reports == Reports::SamplesAndTempo)
+    {
+        // The host's frame since the song's start, as a constant tempo puts it.
+        const auto frame = (std::int64_t) std::llround (ppq * 60.0 / tempo * rate);
+        info.setTimeInSamples (frame);
+        info.setTimeInSeconds ((double) frame / rate);
+        return info;
+    }
+    info.setPpqPosition (ppq);
+    info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
     info.setTimeInSamples (timeInSamples);
     info.setTimeInSeconds ((double) timeInSamples / rate);
-    info.setIsPlaying (playing);
     return info;
 }
 
@@ -24,12 +44,14 @@ void SimulatedPlayHead::seek (double b) noexcept
 {
     anchorBeat = b;
     sinceAnchor = 0;
+    changed = true;
 }
 
 void SimulatedPlayHead::setTempo (double bpm) noexcept
 {
     anchorBeat = beat();
     sinceAnchor = 0;
+    changed = changed || bpm != tempo;
     tempo = bpm;
 }
 
@@ -38,6 +60,8 @@ void SimulatedPlayHead::advance (int samples) noexcept
     timeInSamples += samples;
     if (playing)
         sinceAnchor += samples;
+    ++blocks;
+    changed = false;
 }
 
 //==============================================================================
@@ -150,8 +174,10 @@ void OfflineHost::renderBlock (int n)
     head.advance (n);
 }
 
-void OfflineHost::render (std::int64_t samples)
+void OfflineHost::render (std::int64_t samples, double tempoTo)
 {
+    const double tempoFrom = head.bpm();
+    const std::int64_t from = played;
     if (collectAudio && audio.getNumSamples() < played + samples)
         audio.setSize (2, (int) (played + samples), true, true, true);
     // The processor's 100 ms kit timer runs on a message thread; here it runs
@@ -164,6 +190,8 @@ void OfflineHost::render (std::int64_t samples)
             proc->followKit();
             nextKitCheck = played + timerPeriod;
         }
+        if (tempoTo > 0.0)
+            head.setTempo (tempoFrom + (tempoTo - tempoFrom) * (double) (played - from) / (double) samples);
         renderBlock ((int) std::min<std::int64_t> (block, left));
     }
 }

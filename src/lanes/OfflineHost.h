@@ -25,18 +25,30 @@ namespace grum
 
 // The transport a DAW would report: position in beats counted from an anchor
 // in samples, so a long render never drifts; seeking or a new tempo moves the
-// anchor.
+// anchor. What it reports can be made to look like the hosts GRUM meets: a
+// beat position (most DAWs), only the time in samples and the tempo (an LV2
+// host that sends no time:beat), or a position only when the transport
+// changes (LV2 as intended); positions rounded to 1/N quarter note and a
+// tempo that is off by a seeded amount in every block.
 class SimulatedPlayHead final : public juce::AudioPlayHead
 {
 public:
+    enum class Reports { Beat, SamplesAndTempo, OnlyOnChange };
+
     explicit SimulatedPlayHead (double sampleRate) : rate (sampleRate) {}
 
     juce::Optional<PositionInfo> getPosition() const override;
 
     void seek (double beat) noexcept;           // jump to a beat position
     void setTempo (double bpm) noexcept;        // from the current position on
-    void setPlaying (bool on) noexcept { playing = on; }
+    void setPlaying (bool on) noexcept { playing = on; changed = true; }
     void advance (int samples) noexcept;        // after a block
+
+    void setReports (Reports r) noexcept { reports = r; changed = true; }
+    // Positions rounded to 1/perQuarter quarter note (0: exact).
+    void setPpqRounding (int perQuarter) noexcept { ppqRound = perQuarter; }
+    // Each block's reported tempo off by up to +-bpm, drawn from seed and block.
+    void setBpmJitter (double bpm, std::uint64_t seed = 1) noexcept { jitter = bpm; jitterSeed = seed; }
 
     double beat() const noexcept { return anchorBeat + (double) sinceAnchor / rate * tempo / 60.0; }
     double bpm() const noexcept { return tempo; }
@@ -48,7 +60,13 @@ private:
     double anchorBeat = 0.0;
     std::int64_t sinceAnchor = 0;
     std::int64_t timeInSamples = 0;
+    std::int64_t blocks = 0;
     bool playing = true;
+    bool changed = true;            // since the last block: reported under OnlyOnChange
+    Reports reports = Reports::Beat;
+    int ppqRound = 0;
+    double jitter = 0.0;
+    std::uint64_t jitterSeed = 1;
 };
 
 struct PlayedEvent
@@ -79,6 +97,10 @@ public:
     // switch). Returns "" or the reason it could not.
     juce::String set (const juce::String& id, float plainValue);
 
+    // Hands the processor a MIDI buffer with no room reserved from now on,
+    // as some hosts do.
+    void useUnreservedMidiBuffer() { midiBuffer = juce::MidiBuffer(); }
+
     // What to collect. Collecting events happens inside processBlock, so a
     // real-time measurement turns it off.
     bool collectAudio = true;
@@ -96,8 +118,10 @@ public:
 
     // Plays `samples` in blocks of the block size. Between blocks, every 100
     // ms of audio, it does what the processor's timer does on a host's
-    // message thread: applies the kit that should be in force.
-    void render (std::int64_t samples);
+    // message thread: applies the kit that should be in force. With tempoTo
+    // above 0 the tempo moves linearly from the play head's to tempoTo
+    // across the render, set anew for every block as a DAW's automation does.
+    void render (std::int64_t samples, double tempoTo = 0.0);
 
     // Stops the transport and plays one more block, whose note-offs end
     // everything still held at the render's end; its audio is not kept.

@@ -32,7 +32,8 @@ void sortByOffset (Event* e, int count) noexcept
 void Sequencer::prepare() noexcept
 {
     haveNextStep = false;
-    sinceAnchor = 0;
+    sinceStart = 0;
+    anchorSample = 0;
     invalidateCache();
 }
 
@@ -44,22 +45,37 @@ void Sequencer::invalidateCache() noexcept
 
 void Sequencer::anchorAt (double x0, double stepsPerSample) noexcept
 {
-    const double expected = anchorStep + (double) sinceAnchor * anchorStepsPerSample;
-    if (haveNextStep && std::abs (x0 - expected) < 0.001)
+    const double expected = anchorStep + (double) (sinceStart - anchorSample) * anchorStepsPerSample;
+    if (haveNextStep && std::abs (x0 - expected) <= kContinuitySteps)
     {
         if (stepsPerSample != anchorStepsPerSample)
         {
             // A new tempo counts on from where the old one ended.
             anchorStep = expected;
+            anchorSample = sinceStart;
             anchorStepsPerSample = stepsPerSample;
-            sinceAnchor = 0;
         }
     }
     else
     {
+        // A small correction keeps the count going (the control grid and the
+        // song's sample count run on); what the old clock played is
+        // remembered for the next chunk.
+        if (haveNextStep && std::abs (x0 - expected) <= kCorrectionSteps)
+        {
+            playedUntil = reached;
+            anchorStep = x0;
+            anchorSample = sinceStart;
+            anchorStepsPerSample = stepsPerSample;
+            haveNextStep = true;
+            return;
+        }
         anchorStep = x0;
+        anchorSample = 0;
         anchorStepsPerSample = stepsPerSample;
-        sinceAnchor = 0;
+        sinceStart = 0;
+        songOrigin = (std::int64_t) std::llround (x0 / stepsPerSample);
+        reached = x0;
     }
     haveNextStep = true;
 }
@@ -71,8 +87,13 @@ ChunkClock Sequencer::place (double x0, int n, double stepsPerSample) noexcept
     c.n = n;
     c.stepsPerSample = stepsPerSample;
     c.anchorStep = anchorStep;
-    c.start = sinceAnchor;
-    sinceAnchor += n;
+    c.anchorSample = anchorSample;
+    c.songOrigin = songOrigin;
+    c.playedUntil = playedUntil;
+    playedUntil = -1.0e300;
+    c.start = sinceStart;
+    sinceStart += n;
+    reached = std::max (reached, c.endStep());
     return c;
 }
 
@@ -82,8 +103,11 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     ChunkClock c;
     c.stepsPerSample = stepsPerSample;
     c.anchorStep = anchorStep;
-    c.start = sinceAnchor;
-
+    c.anchorSample = anchorSample;
+    c.songOrigin = songOrigin;
+    c.playedUntil = playedUntil;
+    playedUntil = -1.0e300;
+    c.start = sinceStart;
     const std::int64_t start = c.start;
     const std::int64_t cell = start - (start % ChunkClock::kGrid);     // start is never negative
     const std::int64_t to = cell + ChunkClock::kGrid;
@@ -94,7 +118,8 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     c.segmentLength = ChunkClock::kGrid;
     c.segmentBar = (std::int64_t) std::floor (c.stepAt (to)) / 16;
     c.n = (int) std::clamp<std::int64_t> (to - start, 1, std::max (1, maxN));
-    sinceAnchor += c.n;
+    sinceStart += c.n;
+    reached = std::max (reached, c.endStep());
     return c;
 }
 
@@ -113,7 +138,9 @@ int Sequencer::schedule (const ChunkClock& chunk, const Settings& s, int rootNot
     const double stepsPerSample = chunk.stepsPerSample;
     const int n = chunk.n;
 
-    std::int64_t first = (std::int64_t) std::floor (x0 - 1.0);
+    // After a small correction backwards the window reaches back to where the old clock was.
+    const bool corrected = chunk.playedUntil > -1.0e299;
+    std::int64_t first = (std::int64_t) std::floor ((corrected ? std::min (x0, chunk.playedUntil) : x0) - 1.0);
     if (first <= 0)
         first = 0;
     const std::int64_t last = (std::int64_t) std::floor (x1);
@@ -158,7 +185,11 @@ int Sequencer::schedule (const ChunkClock& chunk, const Settings& s, int rootNot
             if (t == STAB)
                 d += bar.stabDelay;
 
-            const std::int64_t at = chunk.sampleContaining ((double) k + d);
+            std::int64_t at = chunk.sampleContaining ((double) k + d);
+            if ((double) k + d < chunk.playedUntil)
+                continue;           // sounded before the host's correction
+            if (at < chunk.start && corrected)
+                at = chunk.start;   // passed over by it
             if (at < chunk.start || at >= chunk.start + n)
                 continue;
             if (count >= kMaxEvents)

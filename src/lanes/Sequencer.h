@@ -33,10 +33,21 @@ public:
     // Empties both cache slots, so the next chunk asks the conductor again.
     void invalidateCache() noexcept;
 
+    // How far a host's position may lie from where the last chunk ended and
+    // still continue it, in steps: hosts round their positions (to 1/1920 or
+    // 1/960 of a quarter note, up to half that either way) and add
+    // floating-point drift. Following each rounded position would move notes
+    // by several samples every block.
+    static constexpr double kContinuitySteps = 1.0 / 64.0;
+    // A move up to this many steps is the host correcting its clock, not a
+    // jump: no step is lost or played twice across it (the lanes use the
+    // same 0.05 beats).
+    static constexpr double kCorrectionSteps = 0.2;
+
     // Places a playing chunk of n samples whose start the host gives as step
     // position x0 (4 x beats). When x0 continues the previous chunk (within
-    // 0.001 steps) the chunk keeps counting on from it, so floating-point
-    // drift between blocks neither drops nor doubles a step.
+    // kContinuitySteps) the chunk keeps counting on from it, so a rounding or
+    // drifting host neither moves, drops nor doubles a step.
     ChunkClock place (double x0, int n, double stepsPerSample) noexcept;
 
     // Like place(), but the chunk (at most maxN samples) also ends at the end
@@ -44,10 +55,12 @@ public:
     // from the anchor. The segment and its bar are filled in.
     ChunkClock placeOnGrid (double x0, int maxN, double stepsPerSample) noexcept;
 
-    // Samples counted from the anchor up to the end of the last placed chunk,
+    // Samples counted from the start of playback to the end of the last placed chunk,
     // and whether the step clock is running (a chunk was placed since the
     // last stop()).
-    std::int64_t samplesSinceAnchor() const noexcept { return sinceAnchor; }
+    std::int64_t samplesSinceAnchor() const noexcept { return sinceStart; }
+    // The song's sample count at the end of the last placed chunk.
+    std::int64_t songSampleNow() const noexcept { return songOrigin + sinceStart; }
     bool running() const noexcept { return haveNextStep; }
 
     // A chunk without scheduling (stopped, or no usable tempo): the next
@@ -79,11 +92,16 @@ private:
     BarState current {};
     std::uint64_t invalidations = 0;
 
-    // The step clock: the anchor and how far the chunks have counted from it.
+    // The step clock: the anchor, and how far the chunks have counted since
+    // playback started or jumped (a tempo change moves only the anchor).
     bool haveNextStep = false;
     double anchorStep = 0.0;
+    std::int64_t anchorSample = 0;
     double anchorStepsPerSample = 0.0;
-    std::int64_t sinceAnchor = 0;
+    std::int64_t sinceStart = 0;
+    std::int64_t songOrigin = 0;
+    double playedUntil = -1.0e300;  // for the chunk after a correction
+    double reached = -1.0e300;      // the furthest step position played since the start or jump
 };
 
 } // namespace grum

@@ -2,6 +2,7 @@
 # targets, the step clock and event scheduling, live MIDI out, lane recipes.
 list(APPEND GRUM_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Banor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Sequencer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LaneStage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MidiOut.cpp

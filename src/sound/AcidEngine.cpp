@@ -56,6 +56,16 @@ void AcidEngine::reset() noexcept
     gateLeft = 0;
 }
 
+void AcidEngine::setSongSample (std::int64_t sample) noexcept
+{
+    if (amp < 0.00001f && gateLeft <= 0)
+    {
+        phase1 = (float) dsp::phaseAt (sample, 0.0001);
+        phase2 = (float) dsp::phaseAt (sample, 0.0002);
+        subPhase = phase1;
+    }
+}
+
 void AcidEngine::trigger (int note, float velocity, bool accent, int length) noexcept
 {
     if (rebuildRequested.exchange (false))

@@ -78,6 +78,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool accent, int length) noexcept override;
+    void setSongSample (std::int64_t sample) noexcept override;     // the phases of a silent voice
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void setPitchOffset (float semitones) noexcept override { pitchOffset = semitones; }
     void render (float* left, float* right, int numSamples) noexcept override;

@@ -20,6 +20,11 @@ void KickEngine::reset() noexcept
     amp = pitchEnv = noiseEnv = phase = 0.0f;
 }
 
+void KickEngine::setSongSample (std::int64_t sample) noexcept
+{
+    noise.seed (sample, 1);
+}
+
 void KickEngine::trigger (int, float velocity, bool, int) noexcept
 {
     const float* m = macros.m;
@@ -75,6 +80,16 @@ void HatEngine::reset() noexcept
         p = 0.0f;
     band.clear();
     high.clear();
+}
+
+// The six oscillators are where they would be had they run since the song's
+// start, and the noise is the note's own: every hit differs from the last, as
+// running phases make them, and the same hit is the same on every pass.
+void HatEngine::setSongSample (std::int64_t sample) noexcept
+{
+    noise.seed (sample, 2);
+    for (int i = 0; i < 6; ++i)
+        phases[i] = (float) dsp::phaseAt (sample, (double) increments[i]);
 }
 
 void HatEngine::trigger (int, float velocity, bool open, int) noexcept
@@ -133,6 +148,11 @@ void ClickEngine::reset() noexcept
 {
     amp = phase = 0.0f;
     band.clear();
+}
+
+void ClickEngine::setSongSample (std::int64_t sample) noexcept
+{
+    noise.seed (sample, 3);
 }
 
 void ClickEngine::trigger (int, float velocity, bool, int) noexcept

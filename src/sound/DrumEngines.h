@@ -24,6 +24,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
+    void setSongSample (std::int64_t sample) noexcept override;     // the noise
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 
@@ -50,6 +51,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
+    void setSongSample (std::int64_t sample) noexcept override;     // the noise and the phases
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 
@@ -78,6 +80,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
+    void setSongSample (std::int64_t sample) noexcept override;     // the noise
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 

@@ -33,6 +33,14 @@ inline float clampf (float x, float lo, float hi) noexcept
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
+// The phase 0..1 of an oscillator of `increment` per sample that was at 0 at
+// song sample 0, computed in double so that a long song does not drift.
+inline double phaseAt (std::int64_t songSample, double increment) noexcept
+{
+    const double cycles = (double) songSample * increment;
+    return cycles - std::floor (cycles);
+}
+
 // A phase in 0..1 advanced by `increment`, wrapped once.
 inline float advance (float phase, float increment) noexcept
 {
@@ -77,6 +85,15 @@ inline float nearest (float x) noexcept { return std::round (x); }
 struct Noise
 {
     std::uint32_t state = 0x1234567u;
+
+    // A state of its own for every song sample (never 0, which would stick).
+    void seed (std::int64_t songSample, std::uint32_t salt) noexcept
+    {
+        std::uint64_t z = (std::uint64_t) songSample * 0x9E3779B97F4A7C15ull + salt;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        state = (std::uint32_t) (z ^ (z >> 31)) | 1u;
+    }
 
     float next() noexcept
     {

@@ -46,7 +46,15 @@ void Skew::reset() noexcept
     std::fill (lineL.begin(), lineL.end(), 0.0f);
     std::fill (lineR.begin(), lineR.end(), 0.0f);
     writeIndex = 0;
-    phase1 = phase2 = 0.0f;
+    phase1 = phase2 = 0.0;
+}
+
+// The sweeps and the drift are not tails: were they left running, a pass over
+// the same bars would sound different after every stop, seek or idle.
+void Skew::setSongSample (std::int64_t sample) noexcept
+{
+    phase1 = dsp::phaseAt (sample, 0.55 / sampleRate);
+    phase2 = dsp::phaseAt (sample, 5.3 / sampleRate);
 }
 
 void Skew::process (float* left, float* right, int n, float amount) noexcept
@@ -57,20 +65,22 @@ void Skew::process (float* left, float* right, int n, float amount) noexcept
 
     const float depth = amount * 0.0045f * sampleRate;
     const float base = 0.0015f * sampleRate + depth;
-    const float increment1 = 0.55f / sampleRate;
-    const float increment2 = 5.3f / sampleRate;
+    const double increment1 = 0.55 / sampleRate;
+    const double increment2 = 5.3 / sampleRate;
     // The longest sweep (10.5 ms) stays well inside the 50 ms line; the limit
     // only guards against an amount outside 0..1.
     const float longest = (float) (length - 2);
 
     for (int i = 0; i < n; ++i)
     {
-        phase1 = dsp::advance (phase1, increment1);
-        phase2 = dsp::advance (phase2, increment2);
+        phase1 += increment1;
+        phase1 -= phase1 >= 1.0 ? 1.0 : 0.0;
+        phase2 += increment2;
+        phase2 -= phase2 >= 1.0 ? 1.0 : 0.0;
         lineL[(std::size_t) writeIndex] = left[i];
         lineR[(std::size_t) writeIndex] = right[i];
 
-        float delay = base + depth * (0.8f * std::sin (kTwoPi * phase1) + 0.2f * std::sin (kTwoPi * phase2));
+        float delay = base + depth * (0.8f * std::sin (kTwoPi * (float) phase1) + 0.2f * std::sin (kTwoPi * (float) phase2));
         delay = std::clamp (delay, 0.0f, longest);
         double position = (double) writeIndex - (double) delay;
         if (position < 0.0)
@@ -101,12 +111,17 @@ void DubEcho::reset() noexcept
     std::fill (lineL.begin(), lineL.end(), 0.0f);
     std::fill (lineR.begin(), lineR.end(), 0.0f);
     writeIndex = 0;
-    lfoPhase = 0.0f;
+    lfoPhase = 0.0;
     quietRun = 0;
     highL.clear();
     lowL.clear();
     highR.clear();
     lowR.clear();
+}
+
+void DubEcho::setSongSample (std::int64_t sample) noexcept
+{
+    lfoPhase = dsp::phaseAt (sample, 0.45 / sampleRate);
 }
 
 float DubEcho::delaySamples (float beats) const noexcept
@@ -124,7 +139,7 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
     if (length < 16 || n <= 0)
         return;
 
-    const float lfoIncrement = 0.45f / sampleRate;
+    const double lfoIncrement = 0.45 / sampleRate;
 
     bool sendSilent = true;
     for (int i = 0; i < n && sendSilent; ++i)
@@ -133,7 +148,7 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
     {
         // Nothing but zeros in the loop and nothing coming in: the returns are
         // silent. Keep the drift's phase moving as if the samples had run.
-        lfoPhase += (float) n * lfoIncrement;
+        lfoPhase += (double) n * lfoIncrement;
         lfoPhase -= std::floor (lfoPhase);
         return;
     }
@@ -148,9 +163,10 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
 
     for (int i = 0; i < n; ++i)
     {
-        lfoPhase = dsp::advance (lfoPhase, lfoIncrement);
+        lfoPhase += lfoIncrement;
+        lfoPhase -= lfoPhase >= 1.0 ? 1.0 : 0.0;
         // The drift may lift the longest delay just past the line; stay inside.
-        const float d = std::min (delay * (1.0f + 0.003f * std::sin (kTwoPi * lfoPhase)), (float) (length - 2));
+        const float d = std::min (delay * (1.0f + 0.003f * std::sin (kTwoPi * (float) lfoPhase)), (float) (length - 2));
         double position = (double) writeIndex - (double) d;
         if (position < 0.0)
             position += length;

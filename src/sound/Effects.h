@@ -35,12 +35,14 @@ public:
     void process (float* left, float* right, int n, float amount) noexcept;
 
     int lineLength() const noexcept { return (int) lineL.size(); }
+    // The sweep where the song's position puts it (before each chunk).
+    void setSongSample (std::int64_t sample) noexcept;
 
 private:
     float sampleRate = 44100.0f;
     std::vector<float> lineL, lineR;
     int writeIndex = 0;
-    float phase1 = 0.0f, phase2 = 0.0f;
+    double phase1 = 0.0, phase2 = 0.0;     // double: set from the song's position, they must not drift within a chunk
 };
 
 // DUB-EKO: a mono send into a stereo ping-pong loop with band-limited, gently
@@ -59,6 +61,8 @@ public:
     void prepare (double sampleRate);   // 3.2 s lines; set-up thread
     void reset() noexcept;
     void setBeatSeconds (float seconds) noexcept { beatSeconds = seconds; }
+    // The drift where the song's position puts it (before each chunk).
+    void setSongSample (std::int64_t sample) noexcept;
 
     // Reads the send and ADDS the two returns into left and right.
     void process (const float* send, float* left, float* right, int n, const Settings& s) noexcept;
@@ -72,7 +76,7 @@ private:
     float beatSeconds = 0.5f;
     std::vector<float> lineL, lineR;
     int writeIndex = 0;
-    float lfoPhase = 0.0f;
+    double lfoPhase = 0.0;                 // double, as the skew's phases
     dsp::Svf highL, lowL, highR, lowR;
 
     // Samples in a row in which only exact zeros entered the loop; once that

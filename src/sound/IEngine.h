@@ -8,6 +8,8 @@
 // on the audio thread (prepare and reset on the set-up thread, never while
 // rendering). No engine locks or allocates outside prepare.
 
+#include <cstdint>
+
 namespace grum
 {
 
@@ -37,6 +39,13 @@ public:
     virtual void setMacro (int index, float value) noexcept = 0;
 
     virtual void setTempo (double bpm) noexcept { (void) bpm; }
+
+    // Called just before trigger() with the note's place on the song's sample
+    // count. State that runs freely rather than ringing (a noise generator, an
+    // oscillator phase while the voice is silent) is set from it, so a note
+    // sounds the same on every pass over its place, whatever was played or
+    // how long the transport idled before.
+    virtual void setSongSample (std::int64_t sample) noexcept { (void) sample; }
     virtual void setPitchOffset (float semitones) noexcept { (void) semitones; }
 
     // ADDS numSamples of output into the two buffers; never overwrites them.

@@ -136,6 +136,7 @@ void Rack::render (const Event* events, int count, float* outL, float* outR, int
         return;
     }
 
+    songSample = firstSample;
     for (int t = 0; t < kNumLanes; ++t)
         renderTrack (t, events, count, work);
     fillPump (events, count, work);
@@ -153,6 +154,8 @@ void Rack::render (const Event* events, int count, float* outL, float* outR, int
             stemTap->track (t, tracks[t][0], tracks[t][1], mix.level[t], work);
     mixTracks (work);
 
+    skew.setSongSample (firstSample);
+    echo.setSongSample (firstSample);
     crusher.process (restBus[0], restBus[1], work, mix.crush);
     skew.process (restBus[0], restBus[1], work, mix.skew);
     const DubEcho::Settings echoSettings { mix.echoBeats, mix.echoFeedback, mix.echoTone, mix.echoLevel };
@@ -234,6 +237,7 @@ void Rack::renderTrack (int t, const Event* events, int count, int n) noexcept
             const int at = std::max (ev.offset, cursor);
             renderUpTo (cursor, at);
             cursor = at;
+            target->setSongSample (songSample + at);
             target->trigger (ev.note, ev.velocity, ev.open, ev.length);
         }
         renderUpTo (cursor, n);

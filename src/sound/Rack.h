@@ -105,9 +105,10 @@ public:
     // Renders one chunk: n (<= 512) samples from `count` events sorted by
     // offset, written (not added) to outL and outR. outR may be null for a
     // mono output. Before prepare() the chunk is silent. firstSample is the
-    // chunk's place on a continuous sample count (the song's, from its
-    // anchor): the inserts' 16-sample control updates fall on its multiples
-    // of 16, so the same samples come out however the chunks are cut.
+    // chunk's place on the song's sample count: the inserts' 16-sample
+    // control updates fall on its multiples of 16, so the same samples come
+    // out however the chunks are cut, and the free-running state of the
+    // engines and effects (noise, sweeps, drift) is set from it.
     void render (const Event* events, int count, float* outL, float* outR, int n,
                  std::int64_t firstSample = 0) noexcept;
 
@@ -174,6 +175,7 @@ private:
     float pumpLevel = 0.0f;
     float pumpCoeff = 0.999f;
     bool pumpRestart = false;
+    std::int64_t songSample = 0;    // the chunk's first sample on the song's count
     bool isPrepared = false;
 
     const LaneSource* laneSource = nullptr;

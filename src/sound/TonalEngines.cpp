@@ -31,6 +31,14 @@ void BassEngine::reset() noexcept
     second.clear();
 }
 
+// A note that follows a sounding one carries its phases on (no click); a note
+// out of silence starts where the song's position puts it.
+void BassEngine::setSongSample (std::int64_t sample) noexcept
+{
+    if (amp < 0.00001f && gateLeft <= 0)
+        mainPhase = subPhase = (float) dsp::phaseAt (sample, 0.0001);
+}
+
 void BassEngine::trigger (int note, float velocity, bool accent, int length) noexcept
 {
     controlPhase = 0;
@@ -114,6 +122,13 @@ void StabEngine::reset() noexcept
 void StabEngine::setTempo (double bpm) noexcept
 {
     beatSeconds = (float) (60.0 / std::clamp (bpm, 40.0, 300.0));
+}
+
+void StabEngine::setSongSample (std::int64_t sample) noexcept
+{
+    if (! (amp > 0.00001f))
+        for (int i = 0; i < 8; ++i)
+            phases[i] = (float) dsp::phaseAt (sample, 0.0001 * (i + 1));
 }
 
 void StabEngine::trigger (int note, float velocity, bool, int length) noexcept

@@ -24,6 +24,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool accent, int length) noexcept override;
+    void setSongSample (std::int64_t sample) noexcept override;     // the phases of a silent voice
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 
@@ -59,6 +60,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
+    void setSongSample (std::int64_t sample) noexcept override;     // the phases of a silent voice
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void setTempo (double bpm) noexcept override;
     void render (float* left, float* right, int numSamples) noexcept override;

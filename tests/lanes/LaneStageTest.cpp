@@ -100,10 +100,9 @@ TEST_F (Stage, StutterRepeatsTheLastEventBeforeTheHitWhateverTheChunk)
     // The hit is at sample 0 of this chunk; a PERC event later in the same
     // chunk has not sounded yet, so the burst repeats the one before.
     lane (2, Banor::Stutter, Banor::kAllTracks, 0.25f);        // 2 repeats, every track
-    clock.anchorStep = -1.0;
+    clock.anchorStep = -512.0 / kSamplesPerStep;                // step 0 at sample 512
     chunk (0, 512, { note (10, grum::PERC, 70) });             // before the hit
-    clock.anchorStep = 0.0;
-    const int count = chunk (0, 512, { note (0, grum::KICK, 36), note (300, grum::PERC, 90) });
+    const int count = chunk (512, 512, { note (0, grum::KICK, 36), note (300, grum::PERC, 90) });
 
     std::vector<int> retriggered;
     for (int i = 0; i < count; ++i)
@@ -149,4 +148,89 @@ TEST_F (Stage, MacrosAreTheBarsTimbrePlusTheLaneAtTheChunksMiddle)
     EXPECT_FLOAT_EQ (stage.macros[grum::BAS][2], 1.0f);          // limited
     EXPECT_FLOAT_EQ (stage.macros[grum::KICK][2], 0.4f * env);
     EXPECT_EQ (stage.macros[grum::KICK][0], 0.0f);
+}
+
+TEST (LaneStageClock, ANewClockMidSegmentLeavesTheLanesAsTheyWere)
+{
+    // Two stages play the same sixteen steps in 64-sample chunks on the
+    // 512-sample grid. The second is handed a new clock at every chunk inside
+    // a segment — anchored exactly where the last chunk ended, the tempo off
+    // by a billionth, as a jittering host's — and must sound like the first:
+    // the lookahead it clocked for the segment is taken back, never replayed
+    // or skipped.
+    auto setUp = [] (grum::LaneStage& s)
+    {
+        s.prepare (kRate);
+        auto& filter = s.banor.lane[0];
+        filter = { Banor::Filter, grum::HAT, 1, 1, 0, 1, 0.5f, 0.2f };      // every sixteenth
+        auto& rotate = s.banor.lane[1];
+        rotate = { Banor::RotateNext, grum::BAS, 3, 1, 0, 1, 0.5f, 0.2f };
+        auto& pitch = s.banor.lane[2];
+        pitch = { Banor::Pitch, grum::KICK, 5, 2, 0, 1, 0.5f, 0.2f };
+    };
+    grum::LaneStage steady, moved;
+    setUp (steady);
+    setUp (moved);
+    grum::BarState bar;
+    grum::Event events[grum::kMaxEvents] {};
+    std::uint8_t sources[grum::kMaxEvents] {};
+
+    grum::ChunkClock a;
+    a.stepsPerSample = 1.0 / kSamplesPerStep;
+    a.segmentLength = grum::ChunkClock::kGrid;
+    grum::ChunkClock b = a;
+    int hitsA = 0, hitsB = 0;
+    for (std::int64_t start = 0; start < (std::int64_t) (16 * kSamplesPerStep); start += 64)
+    {
+        a.start = b.start = start;
+        a.n = b.n = 64;
+        a.segmentStart = b.segmentStart = start - start % grum::ChunkClock::kGrid;
+        if (start % grum::ChunkClock::kGrid != 0)
+        {
+            b.anchorStep = b.stepAt (start);
+            b.anchorSample = start;
+            b.stepsPerSample = a.stepsPerSample * (1.0 + ((start / 64) % 2 == 0 ? 1.0e-12 : -1.0e-12));
+        }
+        steady.apply (a, true, 120.0, bar, events, sources, 0);
+        moved.apply (b, true, 120.0, bar, events, sources, 0);
+        for (int i = 0; i < 64; ++i)
+        {
+            ASSERT_NEAR (moved.banor.mod (Banor::Filter, grum::HAT, i), steady.banor.mod (Banor::Filter, grum::HAT, i), 1.0e-5)
+                << "sample " << start + i;
+            ASSERT_NEAR (moved.banor.mod (Banor::Pitch, grum::KICK, i), steady.banor.mod (Banor::Pitch, grum::KICK, i), 1.0e-5)
+                << "sample " << start + i;
+        }
+        ASSERT_EQ (moved.banor.extraRotation (2), steady.banor.extraRotation (2)) << "sample " << start;
+        if (start % grum::ChunkClock::kGrid == 0)
+        {
+            hitsA += steady.banor.hitCount (0);
+            hitsB += moved.banor.hitCount (0);
+        }
+    }
+    EXPECT_EQ (hitsA, 17);          // the last segment reaches step 16
+    EXPECT_EQ (hitsB, hitsA);
+}
+
+TEST_F (Stage, StutterForgetsWhatATrackDroppedOverABarAgoOrBeforeAStart)
+{
+    // 120 BPM: a bar is 96000 samples. PERC plays once at sample 100.
+    lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1);       // every sixteenth
+    struct Case { std::int64_t hitAt; bool repeats; };
+    for (const Case c : { Case { 96000, true }, Case { 96000 + 6000, false } })
+    {
+        stage.prepare (kRate);
+        lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1);
+        chunk (0, 512, { note (100, grum::PERC, 77) });
+        int repeated = 0;
+        for (std::int64_t s = c.hitAt - 256; s < c.hitAt + 256; s += 512)
+            for (int i = 0, count = chunk (s, 512, {}); i < count; ++i)
+                repeated += sources[i] == grum::Retrigger ? 1 : 0;
+        EXPECT_EQ (repeated > 0, c.repeats) << c.hitAt;
+    }
+
+    // A new start (the count begins again at 0) forgets it at once.
+    stage.prepare (kRate);
+    lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1);
+    chunk (6000 - 512, 512, { note (100, grum::PERC, 77) });
+    EXPECT_EQ (chunk (0, 512, {}), 0);
 }

@@ -172,3 +172,24 @@ TEST (Sequencer, TheCacheAsksTheConductorOncePerBar)
     EXPECT_EQ (seq->cacheKey (0), 0);
     EXPECT_EQ (seq->currentBar().bar, 0);
 }
+
+TEST (Sequencer, AHostThatCorrectsItsClockLosesAndDoublesNothing)
+{
+    // Every second block starts a tenth of a step off (more than any
+    // rounding, less than a jump): each step still sounds exactly once, at
+    // most the correction away from its place. The last block is on time.
+    const std::int64_t fourBars = (std::int64_t) (4 * 16 * kRate * 15.0 / 120.0);
+    const double samplesPerStep = kRate * 15.0 / 120.0;
+    const auto reference = play (120.0, 0.0, fourBars + 256, 256);
+    ASSERT_GT (reference.size(), 20u);
+    for (double error : { 0.1, -0.1 })
+    {
+        const auto corrected = play (120.0, 0.0, fourBars + 256, 256, error);
+        ASSERT_EQ (corrected.size(), reference.size()) << error;
+        for (size_t i = 0; i < reference.size(); ++i)
+        {
+            EXPECT_EQ (std::tie (corrected[i].lane, corrected[i].note), std::tie (reference[i].lane, reference[i].note)) << error << ", event " << i;
+            EXPECT_LE (std::abs (corrected[i].at - reference[i].at), (std::int64_t) (0.1 * samplesPerStep) + 1) << error << ", event " << i;
+        }
+    }
+}

@@ -5,4 +5,5 @@ list(APPEND GRUM_ENGINE_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SequencerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MidiOutTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BanaRecipeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostClockTest.cpp
 )

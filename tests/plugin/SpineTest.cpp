@@ -7,6 +7,7 @@
 #include "AllocationCounter.h"
 #include "lanes/OfflineHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -29,9 +30,13 @@ struct Render
     std::vector<grum::PlayedMidi> midi;
 };
 
-Render render (double rate, int block, int startBar, int bars, double bpm = 126.0, bool lanes = true)
+using Reports = grum::SimulatedPlayHead::Reports;
+
+Render render (double rate, int block, int startBar, int bars, double bpm = 126.0, bool lanes = true,
+               Reports reports = Reports::Beat)
 {
     grum::OfflineHost host (rate, block);
+    host.playHead().setReports (reports);
     if (lanes)
         moreLanes (host);
     host.collectAudio = false;
@@ -121,6 +126,44 @@ TEST (Spine, SameEventsAndMidiForEveryHostBlockSizeAndRate)
             EXPECT_TRUE (sameMidi (r.midi, reference.midi)) << rate << " Hz, block " << block;
         }
     }
+}
+
+TEST (Spine, EveryKindOfHostClockPlaysTheSameSong)
+{
+    // A beat position with every block; only the time in samples and the
+    // tempo; a position only when the transport changes, the clock running on
+    // by itself in between. At 120 BPM and 48 kHz the time in samples is exact.
+    const auto reference = render (48000.0, 256, 8, 4, 120.0);
+    ASSERT_GT (reference.events.size(), 100u);
+    EXPECT_EQ (reference.events.front().sample, 0);        // the downbeat of bar 8, on the first sample
+    for (auto reports : { Reports::SamplesAndTempo, Reports::OnlyOnChange })
+    {
+        const auto r = render (48000.0, 256, 8, 4, 120.0, true, reports);
+        EXPECT_EQ (firstDifference (r.events, reference.events), "") << (int) reports;
+        EXPECT_TRUE (sameMidi (r.midi, reference.midi)) << (int) reports;
+    }
+}
+
+TEST (Spine, AHostThatSpeaksOnlyOnChangeStopsAndSeeks)
+{
+    grum::OfflineHost host (48000.0, 512);
+    host.playHead().setReports (Reports::OnlyOnChange);
+    host.playHead().setTempo (120.0);
+    host.render (48000 * 3 / 2);                // three quarters of bar 0
+    EXPECT_TRUE (host.processor().isPlaying());
+    EXPECT_EQ (host.processor().currentBar().bar, 0);
+
+    host.playHead().seek (4.0 * 20);            // reported once, then it runs on from there
+    host.render (48000 * 5);                    // two bars and a half on
+    EXPECT_EQ (host.processor().currentBar().bar, 22);
+
+    host.playHead().setPlaying (false);
+    host.events.clear();
+    host.render (48000);
+    EXPECT_FALSE (host.processor().isPlaying());
+    EXPECT_EQ (host.processor().heldMidiNotes(), 0);
+    for (const auto& e : host.events)
+        EXPECT_NE (e.source, 0) << "a step scheduled while stopped, at " << e.sample;
 }
 
 TEST (Spine, EveryNoteOnFollowsItsEvent)
@@ -270,6 +313,36 @@ TEST (Spine, ProcessBlockNeverAllocates)
     EXPECT_EQ (allocations, 0u) << "over " << blocks << " blocks";
 }
 
+TEST (Spine, LiveMidiNeedsNoRoomFromTheHost)
+{
+    // A host that reserves nothing in its MIDI buffer gets the same output,
+    // from the first block on, and nothing is allocated for it.
+    auto play = [] (bool reserved, std::size_t& allocations)
+    {
+        grum::OfflineHost host (48000.0, 2048);
+        moreLanes (host);
+        host.collectAudio = host.collectEvents = false;
+        if (! reserved)
+            host.useUnreservedMidiBuffer();
+        host.playHead().seek (4.0 * 30);
+        allocations = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            grum::test::AllocationScope scope;
+            host.renderBlock (2048);
+            allocations += scope.count();
+        }
+        return host.midi;
+    };
+    std::size_t withRoom = 0, withoutRoom = 0;
+    const auto expected = play (true, withRoom);
+    const auto got = play (false, withoutRoom);
+    EXPECT_GT (expected.size(), 1000u);
+    EXPECT_TRUE (sameMidi (got, expected));
+    EXPECT_EQ (withoutRoom, 0u);
+    EXPECT_EQ (withRoom, 0u);
+}
+
 TEST (Spine, PinRequestsWaitForTheLockAndChangeTheSong)
 {
     grum::OfflineHost host (48000.0, 512);
@@ -378,4 +451,192 @@ TEST (Spine, RenderFilesReadBack)
     ASSERT_EQ (lines.size(), (int) host.events.size());
     EXPECT_EQ (juce::StringArray::fromTokens (lines[0], "\t", "").size(), 7);
     dir.deleteRecursively();
+}
+
+namespace
+{
+// A host whose clock is not the plain one: a tempo ramp set anew every
+// block, a reported tempo that jitters, positions rounded to 1/N quarter.
+struct HostCase
+{
+    const char* what;
+    double tempoTo = 0.0;
+    double jitter = 0.0;
+    int round = 0;
+};
+
+struct ClockedRender
+{
+    std::vector<grum::PlayedEvent> events;
+    juce::AudioBuffer<float> audio;
+    std::vector<std::tuple<std::int64_t, double, double>> blocks;     // first sample, true beat, true tempo
+    std::int64_t samples = 0;
+};
+
+ClockedRender renderClocked (int block, const HostCase& c, bool audio = false)
+{
+    constexpr double rate = 48000.0, bpm = 126.0;
+    grum::OfflineHost host (rate, block);
+    // Lane 6 stutters KICK on every sixteenth, twice (depth 0); the PERC
+    // stutter of lane 3 is off, so every retrigger belongs to lane 6.
+    for (auto [id, v] : { std::pair { "b3mal", 0.0f }, { "b6mal", 6.0f }, { "b6spar", 0.0f }, { "b6steg", 1.0f },
+                          { "b6slag", 1.0f }, { "b6takt", 1.0f }, { "b6djup", 0.0f } })
+        EXPECT_EQ (host.set (id, v), "");
+    host.collectAudio = audio;
+    host.playHead().setTempo (bpm);
+    host.playHead().seek (4.0 * 12);
+    host.playHead().setBpmJitter (c.jitter, 5);
+    host.playHead().setPpqRounding (c.round);
+
+    ClockedRender r;
+    r.samples = (std::int64_t) (4 * 240.0 / bpm * rate);
+    for (std::int64_t at = 0; at < r.samples; at += block)
+    {
+        if (c.tempoTo > 0.0)
+            host.playHead().setTempo (bpm + (c.tempoTo - bpm) * (double) at / (double) r.samples);
+        r.blocks.emplace_back (at, host.playHead().beat(), host.playHead().bpm());
+        host.renderBlock ((int) std::min<std::int64_t> (block, r.samples - at));
+    }
+    r.events = host.events;
+    if (audio)
+        r.audio = host.audio;
+    return r;
+}
+
+// The sample at which the host's true clock reaches beat b.
+std::int64_t trueSample (const ClockedRender& r, double b)
+{
+    auto it = std::upper_bound (r.blocks.begin(), r.blocks.end(), b,
+                                [] (double x, const auto& blk) { return x < std::get<1> (blk); });
+    const auto& [first, beat, bpm] = *std::prev (it);
+    return first + (std::int64_t) std::ceil ((b - beat) * 60.0 / bpm * 48000.0 - 1.0e-6);
+}
+} // namespace
+
+TEST (Spine, RampsJitterAndRoundingNeitherMoveNorLoseAStepOrALaneHit)
+{
+    const HostCase cases[] = {
+        { "plain" },
+        { "ramp to 131 BPM", 131.0 },
+        { "jitter 1e-9 BPM", 0.0, 1.0e-9 },
+        { "jitter 0.002 BPM", 0.0, 0.002 },
+        { "rounded to 1/960", 0.0, 0.0, 960 },
+        { "rounded to 1/1920", 0.0, 0.0, 1920 },
+    };
+    for (int block : { 32, 64, 100, 256, 1000 })
+    {
+        const auto plain = renderClocked (block, cases[0]);
+        for (const auto& c : cases)
+        {
+            const auto r = renderClocked (block, c);
+            const auto where = std::string (c.what) + ", block " + std::to_string (block);
+
+            // Every sixteenth of the render stutters KICK exactly once, its
+            // first repeat within a sample of the host's true clock.
+            std::vector<std::int64_t> retriggers;
+            for (const auto& e : r.events)
+                if (e.source == 1)
+                    retriggers.push_back (e.sample);
+            const double endBeat = std::get<1> (r.blocks.back()) + 0.5;     // well inside the last block's reach
+            int boundaries = 0, found = 0;
+            for (double b = 48.0; b < endBeat - 1.0; b += 0.25, ++boundaries)
+            {
+                const auto at = trueSample (r, b);
+                found += (int) std::count_if (retriggers.begin(), retriggers.end(),
+                                              [at] (std::int64_t s) { return std::abs (s - at) <= 1; });
+            }
+            EXPECT_GT (boundaries, 60) << where;
+            EXPECT_EQ (found, boundaries) << where;
+
+            // The song's own events: under jitter and rounding, those of the
+            // plain clock, each within a sample.
+            if (c.tempoTo > 0.0)
+                continue;
+            std::vector<grum::PlayedEvent> a, b;
+            for (const auto& e : r.events)
+                if (e.source == 0)
+                    a.push_back (e);
+            for (const auto& e : plain.events)
+                if (e.source == 0)
+                    b.push_back (e);
+            ASSERT_EQ (a.size(), b.size()) << where;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                EXPECT_LE (std::abs (a[i].sample - b[i].sample), 1) << where << ", event " << i;
+                EXPECT_EQ (a[i].event.note, b[i].event.note) << where << ", event " << i;
+            }
+        }
+    }
+}
+
+TEST (Spine, AHostThatRoundsItsPositionExportsThePlainRender)
+{
+    const auto plain = renderClocked (1024, HostCase { "plain" }, true);
+    const auto rounded = renderClocked (1024, HostCase { "1/1920", 0.0, 0.0, 1920 }, true);
+    ASSERT_EQ (plain.audio.getNumSamples(), rounded.audio.getNumSamples());
+    float peak = 0.0f, difference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < plain.audio.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, std::abs (plain.audio.getSample (ch, i)));
+            difference = std::max (difference, std::abs (plain.audio.getSample (ch, i) - rounded.audio.getSample (ch, i)));
+        }
+    ASSERT_GT (peak, 0.1f);
+    EXPECT_LT (20.0 * std::log10 (std::max (difference, 1.0e-12f) / peak), -80.0);
+}
+
+namespace
+{
+// The loudest difference between two stretches of audio, in dB below the
+// first's peak.
+double differenceDb (const juce::AudioBuffer<float>& a, int fromA, const juce::AudioBuffer<float>& b, int fromB, int length)
+{
+    float peak = 0.0f, difference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = a.getSample (ch, fromA + i), y = b.getSample (ch, fromB + i);
+            peak = std::max (peak, std::abs (x));
+            difference = std::max (difference, std::abs (x - y));
+        }
+    EXPECT_GT (peak, 0.1f);
+    return 20.0 * std::log10 (std::max (difference, 1.0e-12f) / std::max (peak, 1.0e-12f));
+}
+} // namespace
+
+TEST (Spine, PlayingFromABarSoundsAsTheStraightRenderOnceTailsHaveDied)
+{
+    // 120 BPM at 48 kHz: a bar is 96000 samples, so a bar starts on the same
+    // sample of every render. Every lane and the skew are in use.
+    constexpr int bar = 96000;
+    auto host = [] (int block)
+    {
+        auto h = std::make_unique<grum::OfflineHost> (48000.0, block);
+        moreLanes (*h);
+        EXPECT_EQ (h->set ("skev", 0.6f), "");
+        h->collectEvents = h->collectMidi = false;
+        h->playHead().setTempo (120.0);
+        return h;
+    };
+    auto straight = host (512);
+    straight->render (14 * bar);
+
+    // From bar 6, in a new instance: four bars on, what is heard is the straight render's.
+    auto fromSix = host (300);
+    fromSix->playHead().seek (4.0 * 6);
+    fromSix->render (8 * bar);
+    EXPECT_LT (differenceDb (straight->audio, 10 * bar, fromSix->audio, 4 * bar, 4 * bar), -80.0);
+
+    // The same instance again, after idling for 3 s and after playing on
+    // elsewhere: a start from bar 6 is a start from bar 6.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        fromSix->playHead().setPlaying (false);
+        fromSix->render (3 * 48000);
+        fromSix->playHead().setPlaying (true);
+        fromSix->playHead().seek (4.0 * 6);
+        const auto at = (int) fromSix->position();
+        fromSix->render (8 * bar);
+        EXPECT_LT (differenceDb (straight->audio, 10 * bar, fromSix->audio, at + 4 * bar, 4 * bar), -80.0) << "pass " << pass;
+    }
 }

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -318,3 +320,94 @@ TEST_P (Wrapper, SessionSurvivesSaveAndReload)
 
 INSTANTIATE_TEST_SUITE_P (Formats, Wrapper, ::testing::Values ("VST3", "LV2"));
 } // namespace
+
+namespace
+{
+// The generated LV2 description, parameter by parameter: its IRI's ID, range
+// and scale points (value, label).
+struct TtlParameter
+{
+    juce::String id;
+    double minimum = 0.0, maximum = 0.0;
+    std::vector<std::pair<double, juce::String>> points;
+};
+
+std::vector<TtlParameter> readTtlParameters (const juce::File& ttl)
+{
+    std::vector<TtlParameter> result;
+    juce::StringArray lines;
+    ttl.readLines (lines);
+    juce::String label;
+    for (const auto& raw : lines)
+    {
+        const auto line = raw.trim();
+        if (raw.startsWith ("plug:") && ! raw.contains (" "))
+        {
+            result.emplace_back();
+            result.back().id = raw.fromFirstOccurrenceOf ("plug:", false, false);
+        }
+        else if (result.empty())
+            continue;
+        else if (line.startsWith ("lv2:minimum"))
+            result.back().minimum = line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+        else if (line.startsWith ("lv2:maximum"))
+            result.back().maximum = line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+        else if (line.startsWith ("rdfs:label") && raw.startsWith ("\t\t"))
+            label = line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+        else if (line.startsWith ("rdf:value"))
+            result.back().points.emplace_back (line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue(), label);
+    }
+    return result;
+}
+} // namespace
+
+TEST (Lv2Description, EveryScalePointSelectsTheChoiceItNames)
+{
+    const auto parameters = readTtlParameters (juce::File (GRUM_LV2_BUNDLE).getChildFile ("dsp.ttl"));
+    GrumProcessor reference;
+    int withPoints = 0, checked = 0;
+    for (const auto& t : parameters)
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (reference.parameters().getParameter (t.id));
+        if (p == nullptr)
+            continue;       // the groups and ports
+        withPoints += t.points.empty() ? 0 : 1;
+        for (const auto& [value, label] : t.points)
+        {
+            EXPECT_GE (value, t.minimum) << t.id << " " << label;
+            EXPECT_LE (value, t.maximum) << t.id << " " << label;
+            // The host sends the plain value; the parameter must show the label.
+            EXPECT_EQ (p->getText (p->convertTo0to1 ((float) value), 1024), label) << t.id << " at " << value;
+            ++checked;
+        }
+    }
+    EXPECT_EQ (withPoints, 43);             // every choice and every switch
+    EXPECT_GT (checked, 300);
+
+    // The maintainer is reachable: a mailto: address, never an empty IRI.
+    const auto text = juce::File (GRUM_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString()
+                      + juce::File (GRUM_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_FALSE (text.contains ("foaf:mbox <>"));
+    EXPECT_TRUE (text.contains ("foaf:mbox <mailto:"));
+}
+
+TEST (Lv2Description, AnLv2HostIsToldEveryValueOnPreparing)
+{
+    struct Heard final : juce::AudioProcessorListener
+    {
+        std::vector<int> indices;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indices.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+    for (auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        GrumProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        Heard heard;
+        p.addListener (&heard);
+        p.prepareToPlay (48000.0, 512);
+        p.removeListener (&heard);
+        EXPECT_EQ (heard.indices.size(), type == juce::AudioProcessor::wrapperType_LV2 ? 107u : 0u);
+    }
+}

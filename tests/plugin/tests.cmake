@@ -20,5 +20,8 @@ if(NOT GRUM_ENGINE_ONLY)
     # A track's sound by number or name; a missing sample is reported and falls back.
     add_test(NAME cli.render.source
         COMMAND sh -c "d=$(mktemp -d) && cd $d && $<TARGET_FILE:grum> render --bars 1 --set kit=3 --source 0=K01_909_Punch --source stab=grum:4:7 --source HAT=synt > /dev/null && $<TARGET_FILE:grum> render --bars 1 --set kit=1 --source 4=B99_Nothing 2>&1 | grep -q 'BAS plays Techno Bas F' && { $<TARGET_FILE:grum> render --source 6=synt; test $? -eq 2; } && { $<TARGET_FILE:grum> render --source KICK; test $? -eq 2; }")
+    # A host that rounds its positions or jitters its tempo plays the plain render's events; a ramp plays.
+    add_test(NAME cli.render.host_clocks
+        COMMAND sh -c "d=$(mktemp -d) && cd $d && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --events a.tsv > /dev/null && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --ppq-round 1920 --events b.tsv > /dev/null && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --ppq-round 960 --bpm-jitter 0.000000001 --block 64 --events c.tsv > /dev/null && cmp a.tsv b.tsv && cmp a.tsv c.tsv && $<TARGET_FILE:grum> render --bars 4 --tempo-to 140 | grep -q '126.0 to 140.0 BPM' && { $<TARGET_FILE:grum> render --ppq-round 0; test $? -eq 2; }")
     add_test(NAME cli.render.bad_block COMMAND sh -c "$<TARGET_FILE:grum> render --block 0; test $? -eq 2")
 endif()

@@ -58,6 +58,10 @@ const char* const kRenderHelp =
     "  --sample-rate R     (48000)\n"
     "  --block N           host block size in samples (512)\n"
     "  --tempo BPM         the host's tempo (126)\n"
+    "  --tempo-to BPM      the tempo moves linearly to BPM across the render,\n"
+    "                      reported anew with every block\n"
+    "  --bpm-jitter X      each block's reported tempo off by up to +-X BPM (seeded)\n"
+    "  --ppq-round N       positions reported rounded to 1/N quarter note\n"
     "  --out FILE.wav      stereo 24-bit WAV\n"
     "  --midi-out FILE.mid the live MIDI output, 960 ticks per quarter\n"
     "  --events FILE.tsv   every event: sample, lane, note, velocity, open, length, source\n"
@@ -108,7 +112,8 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     };
 
     long long seed = -1, bars = 16, startBar = 0, block = 512;
-    double sampleRate = 48000.0, tempo = 126.0;
+    double sampleRate = 48000.0, tempo = 126.0, tempoTo = 0.0, jitter = 0.0;
+    long long ppqRound = 0;
     std::vector<std::pair<std::string, double>> sets;
     std::vector<std::pair<int, std::string>> sources;
     std::string wavPath, midiPath, eventsPath, stateIn, stateOut, stemsPath;
@@ -138,6 +143,12 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             ok = parseNumber (value, 8000.0, 384000.0, sampleRate);
         else if (flag == "--tempo")
             ok = parseNumber (value, 20.0, 400.0, tempo);
+        else if (flag == "--tempo-to")
+            ok = parseNumber (value, 20.0, 400.0, tempoTo);
+        else if (flag == "--bpm-jitter")
+            ok = parseNumber (value, 0.0, 10.0, jitter);
+        else if (flag == "--ppq-round")
+            ok = parseInt (value, 1, 1000000, ppqRound);
         else if (flag == "--out")
             wavPath = value;
         else if (flag == "--midi-out")
@@ -222,8 +233,12 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     host.playHead().setTempo (tempo);
     host.playHead().seek ((double) startBar * 4.0);
     host.playHead().setPlaying (true);
-    const auto samples = (std::int64_t) std::ceil ((double) bars * 4.0 * 60.0 / tempo * sampleRate - 1.0e-6);
-    host.render (samples);
+    host.playHead().setPpqRounding ((int) ppqRound);
+    host.playHead().setBpmJitter (jitter, seed > 0 ? (std::uint64_t) seed : 126u);
+    // A linear ramp covers the bars at the mean of its two tempi.
+    const double meanTempo = tempoTo > 0.0 ? 0.5 * (tempo + tempoTo) : tempo;
+    const auto samples = (std::int64_t) std::ceil ((double) bars * 4.0 * 60.0 / meanTempo * sampleRate - 1.0e-6);
+    host.render (samples, tempoTo);
     host.finish();
 
     if (! wavPath.empty())
@@ -256,9 +271,13 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             text << none;
         return text.str();
     };
+    std::ostringstream ramp;
+    if (tempoTo > 0.0)
+        ramp << std::fixed << std::setprecision (1) << " to " << tempoTo;
+    const std::string tempoRamp = ramp.str();
     out << std::fixed << std::setprecision (3) << "audio " << seconds << " s (" << host.position() << " samples at "
         << std::setprecision (0) << sampleRate << " Hz, bars " << startBar << "-" << startBar + bars - 1 << " at "
-        << std::setprecision (1) << tempo << " BPM)\n"
+        << std::setprecision (1) << tempo << tempoRamp << " BPM)\n"
         << std::setprecision (3) << "cpu " << cpu << " s in processBlock, "
         << std::setprecision (1) << (cpu > 0.0 ? seconds / cpu : 0.0) << "x real time\n"
         << "peak " << decibels (meter.samplePeakDb(), "dBFS", "silent") << "\n"

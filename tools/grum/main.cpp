@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Plugins.h"
+#include "Lv2Ttl.h"
 #include "Samples.h"
 #include "SongCommands.h"
 #include "conductor/BarDump.h"
@@ -30,6 +31,7 @@ const Command kCommands[] = {
     { "snapshot", cli::snapshot, "the editor as a PNG after playing offline (--help for options)", true },
     { "export-midi", cli::exportMidi, "write the whole song as a MIDI file, one track per instrument (--help)", true },
     { "learn", cli::learn, "learn a style from MIDI loops and print it (--help for options)", true },
+    { "lv2-ttl", cli::lv2Ttl, "mend the LV2 bundle's Turtle files in place: scale points at their plain values", false },
 };
 
 void usage (std::ostream& out)

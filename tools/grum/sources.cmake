@@ -6,4 +6,5 @@ set(GRUM_CLI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Snapshot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SongCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Plugins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Lv2Ttl.cpp
 )

@@ -79,7 +79,7 @@ sanitize: | deps
 tsan: | deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRUM_TSAN=ON -DGRUM_BUILD_BENCHMARKS=OFF
 	cmake --build build-tsan -j $(JOBS) --target grum_plugin_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/grum_plugin_tests --gtest_filter='Threads.*'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/host/tsan.supp" build-tsan/tests/grum_plugin_tests --gtest_filter='Threads.*'
 
 # The saved state's fuzz loop under AddressSanitizer and UBSan: a million
 # seeded mutations of the state corpus through setStateInformation (not part

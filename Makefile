@@ -4,7 +4,9 @@
 #   make test   build and run every test
 #
 # Also: make deps (Debian packages), make build, make bench, make sanitize
-# (the engine tests under AddressSanitizer and UBSan), make clean.
+# (the engine tests under AddressSanitizer and UBSan), make format (our sources
+# in the house style of .clang-format), make format-check, make lint
+# (clang-tidy's bug checks of .clang-tidy), make clean.
 
 BUILD     ?= build
 TYPE      ?= Release
@@ -15,7 +17,7 @@ PACKAGES := cmake ninja-build g++ pkg-config juce-modules-source \
             libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev \
             libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev \
             libflac-dev libvorbis-dev libogg-dev libgtest-dev libbenchmark-dev xvfb xauth \
-            lilv-utils ccache
+            lilv-utils ccache clang-format clang-tidy
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -24,7 +26,7 @@ ARTEFACTS = $(BUILD)/GRUM_artefacts/$(TYPE)
 # Tests that open windows get a virtual display when there is none.
 DISPLAY_WRAP := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1 && echo "xvfb-run -a")
 
-.PHONY: all deps configure build run install test bench sanitize tsan clean
+.PHONY: all deps configure build run install test bench sanitize tsan format format-check lint clean
 
 all: build
 
@@ -79,6 +81,22 @@ tsan: | deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRUM_TSAN=ON -DGRUM_BUILD_BENCHMARKS=OFF
 	cmake --build build-tsan -j $(JOBS) --target grum_plugin_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/grum_plugin_tests --gtest_filter='Threads.*'
+
+# Our own sources only: the framework lives outside the tree and the generated
+# sample table inside the build folder, so neither is listed.
+SOURCES = $(shell find src tests tools bench -name '*.h' -o -name '*.cpp' | sort)
+
+format: | deps
+	clang-format -i $(SOURCES)
+
+# Fails, listing every place, when a source drifts from .clang-format.
+format-check: | deps
+	clang-format --dry-run --Werror $(SOURCES)
+
+# clang-tidy over every source of ours that the build compiles (its
+# compile_commands.json), with the checks of .clang-tidy; any finding fails.
+lint: build
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '^$(CURDIR)/(src|tests|tools|bench)/'
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

@@ -109,7 +109,7 @@ void OfflineHost::renderBlock (int n)
     if (collectAudio)
     {
         if (audio.getNumSamples() < played + n)
-            audio.setSize (2, (int) std::max<std::int64_t> (played + n, 2 * audio.getNumSamples()), true, true, true);
+            audio.setSize (2, (int) std::max<std::int64_t> (played + n, 2 * (std::int64_t) audio.getNumSamples()), true, true, true);
         for (int ch = 0; ch < 2; ++ch)
             audio.copyFrom (ch, (int) played, buffer, ch, 0, n);
     }
@@ -158,7 +158,7 @@ juce::String OfflineHost::writeWav (const juce::File& file, int bitsPerSample) c
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, bitsPerSample, {}, 0));
     if (writer == nullptr)
         return "cannot write a " + juce::String (bitsPerSample) + "-bit WAV file";
-    stream.release();       // the writer owns it now
+    (void) stream.release();    // the writer owns it now
     if (! writer->writeFromAudioSampleBuffer (audio, 0, (int) played))
         return "cannot write " + file.getFullPathName();
     return {};

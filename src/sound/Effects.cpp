@@ -181,17 +181,34 @@ void outputStage (const float* restL, const float* restR, const float* kickL, co
 {
     const float drive = 1.2f * gain;
     const float depth = 0.85f * pump;
-    for (int i = 0; i < n; ++i)
+    // In pieces through a scratch buffer, so that the soft clip's tanh runs
+    // on many samples at once (tanhInPlace); the same bits as one at a time.
+    constexpr int kPiece = 128;
+    float shaped[kPiece];
+    for (int start = 0; start < n; start += kPiece)
     {
-        const float duck = 1.0f - depth * envelope[i];
-        float x = restL[i] * duck + kickL[i];
-        float y = 0.9f * dsp::tanh (drive * x);
-        outL[i] = std::isfinite (x) && std::isfinite (y) ? y : 0.0f;
-        if (outR != nullptr)
+        const int m = std::min (kPiece, n - start);
+        for (int side = 0; side < 2; ++side)
         {
-            x = restR[i] * duck + kickR[i];
-            y = 0.9f * dsp::tanh (drive * x);
-            outR[i] = std::isfinite (x) && std::isfinite (y) ? y : 0.0f;
+            const float* rest = side == 0 ? restL : restR;
+            const float* kick = side == 0 ? kickL : kickR;
+            float* out = side == 0 ? outL : outR;
+            if (out == nullptr)
+                continue;
+            out += start;
+            for (int i = 0; i < m; ++i)
+            {
+                const float duck = 1.0f - depth * envelope[start + i];
+                const float x = rest[start + i] * duck + kick[start + i];
+                out[i] = x;
+                shaped[i] = drive * x;
+            }
+            dsp::tanhInPlace (shaped, m);
+            for (int i = 0; i < m; ++i)
+            {
+                const float y = 0.9f * shaped[i];
+                out[i] = std::isfinite (out[i]) && std::isfinite (y) ? y : 0.0f;
+            }
         }
     }
 }

@@ -274,18 +274,41 @@ void SampleEngine::render (float* left, float* right, int numSamples) noexcept
             continue;
         }
 
-        for (int s = 0; s < n; ++s)
+        // Stretches in which the engine cannot come to rest run at once:
+        // while voices play, and while the echo has taken in fewer zeros than
+        // a whole line. Around them the test runs at every sample as above.
+        for (int s = 0; s < n;)
         {
-            // As above, and the echo must have come to rest too.
-            if (start + s > 0 && s >= silentFrom && echo.resting())
-                return;
-
-            float outL = dsp::tanh (toneL.lowPass (sumLeft[s]) * drive) * normaliser * 0.85f;
-            float outR = dsp::tanh (toneR.lowPass (sumRight[s]) * drive) * normaliser * 0.85f;
-            float tapL, tapR;
-            echo.process (0.5f * (outL + outR), feedback, delay, tapL, tapR);
-            outLeft[s] += outL + wet * tapL;
-            outRight[s] += outR + wet * tapR;
+            int run = silentFrom - s;
+            if (run <= 0)
+            {
+                if (start + s > 0 && echo.resting())
+                    return;
+                run = echo.samplesBeforeRest();
+            }
+            run = std::min (run, n - s);
+            float* l = sumLeft + s;
+            float* r = sumRight + s;
+            for (int i = 0; i < run; ++i)
+            {
+                l[i] = toneL.lowPass (l[i]) * drive;
+                r[i] = toneR.lowPass (r[i]) * drive;
+            }
+            dsp::tanhInPlace (l, run);
+            dsp::tanhInPlace (r, run);
+            for (int i = 0; i < run; ++i)
+            {
+                l[i] = l[i] * normaliser * 0.85f;
+                r[i] = r[i] * normaliser * 0.85f;
+                feed[i] = 0.5f * (l[i] + r[i]);
+            }
+            echo.processBlock (feed, feedback, delay, tapLeft, tapRight, run);
+            for (int i = 0; i < run; ++i)
+            {
+                outLeft[s + i] += l[i] + wet * tapLeft[i];
+                outRight[s + i] += r[i] + wet * tapRight[i];
+            }
+            s += run;
         }
     }
 }

@@ -92,6 +92,9 @@ private:
     Voice voices[kVoices];
     alignas (32) float sumLeft[kPiece] {};
     alignas (32) float sumRight[kPiece] {};
+    alignas (32) float feed[kPiece] {};
+    alignas (32) float tapLeft[kPiece] {};
+    alignas (32) float tapRight[kPiece] {};
     float sampleRate = 44100.0f;
     Macros macros;
     float beatSeconds = 0.47619048f;

@@ -1,11 +1,22 @@
 #include "lanes/OfflineHost.h"
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 
 namespace grum
 {
+
+namespace
+{
+double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+} // namespace
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SimulatedPlayHead::getPosition() const
 {
@@ -93,9 +104,12 @@ void OfflineHost::renderBlock (int n)
     if (head.isPlaying())
         renderTempo = head.bpm();
 
-    const auto t0 = std::chrono::steady_clock::now();
+    // This thread's CPU time, not the wall clock: on a busy machine another
+    // process's turn would otherwise count as ours.
+    const double t0 = threadCpuSeconds();
     proc->processBlock (buffer, midiBuffer);
-    cpuSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    lastBlock = threadCpuSeconds() - t0;
+    cpuSeconds += lastBlock;
 
     if (collectMidi)
         for (const auto m : midiBuffer)

@@ -84,68 +84,61 @@ std::map<std::string, std::string> expectedHashes()
 
 const GoldenCase kCases[] = {
     { "default_song", 48000.0, 512, [] (grum::OfflineHost& h) { set (h, "seed", 126.0f); playBars (h, 24.0); } },
-    { "lanes_on_every_target_block64", 48000.0, 64, [] (grum::OfflineHost& h)
-      {
-          set (h, "seed", 126.0f);
-          for (auto [id, v] : { std::pair { "b5mal", 2.0f }, { "b5spar", 3.0f }, { "b5slag", 5.0f },     // Ton on PERC
-                                { "b6mal", 4.0f }, { "b6spar", 6.0f }, { "b6djup", 0.7f },               // Kross on ALLA
-                                { "b7mal", 5.0f }, { "b7spar", 2.0f }, { "b7djup", -0.8f } })            // Hacka on CLICK
-              set (h, id, v);
-          h.playHead().seek (4.0 * 16);
-          playBars (h, 8.0);
-      } },
-    { "industri_96k", 96000.0, 512, [] (grum::OfflineHost& h)
-      {
-          set (h, "seed", 7.0f);
-          set (h, "stil", 10.0f);
-          h.playHead().seek (4.0 * 32);
-          playBars (h, 8.0);
-      } },
-    { "synths_and_grum_block333", 48000.0, 333, [] (grum::OfflineHost& h)
-      {
-          set (h, "seed", 126.0f);
-          for (int t = 0; t < grum::kNumLanes; t += 2)
-              h.processor().setLaneSource (t, "synt");
-          h.processor().setLaneSource (grum::HAT, "grum:2:17");
-          h.processor().setLaneSource (grum::PERC, "grum:5:303");
-          h.processor().setLaneSource (grum::STAB, "grum:8:9");
-          h.playHead().seek (4.0 * 24);
-          playBars (h, 8.0);
-      } },
-    { "master_chain", 48000.0, 512, [] (grum::OfflineHost& h)
-      {
-          set (h, "seed", 555.0f);
-          set (h, "kross", 0.6f);
-          set (h, "skev", 0.5f);
-          set (h, "ekoNiv", 0.9f);
-          set (h, "ekoFb", 0.8f);
-          set (h, "pump", 1.0f);
-          for (int t = 0; t < grum::kNumLanes; ++t)
-              set (h, ("eko" + std::to_string (t)).c_str(), 0.5f);
-          h.playHead().seek (4.0 * 40);
-          playBars (h, 8.0);
-      } },
-    { "seek_kit_and_style_while_playing", 48000.0, 512, [] (grum::OfflineHost& h)
-      {
-          set (h, "seed", 300.0f);
-          playBars (h, 3.0);
-          h.playHead().seek (4.0 * 900);
-          playBars (h, 3.0);
-          set (h, "kit", 30.0f);
-          playBars (h, 3.0);
-          set (h, "stil", 13.0f);
-          playBars (h, 3.0);
-      } },
-    { "every_kit", 48000.0, 512, [] (grum::OfflineHost& h)
-      {
-          set (h, "seed", 42.0f);
-          h.playHead().seek (4.0 * 16);
-          for (int kit = 1; kit <= 44; ++kit)
-          {
-              set (h, "kit", (float) kit);
-              playBars (h, 1.0);
-          }
-      } },
+    { "lanes_on_every_target_block64", 48000.0, 64, [] (grum::OfflineHost& h) {
+         set (h, "seed", 126.0f);
+         // Ton on PERC, Kross on ALLA, Hacka on CLICK.
+         for (auto [id, v] : { std::pair { "b5mal", 2.0f }, { "b5spar", 3.0f }, { "b5slag", 5.0f }, { "b6mal", 4.0f }, { "b6spar", 6.0f }, { "b6djup", 0.7f }, { "b7mal", 5.0f }, { "b7spar", 2.0f }, { "b7djup", -0.8f } })
+             set (h, id, v);
+         h.playHead().seek (4.0 * 16);
+         playBars (h, 8.0);
+     } },
+    { "industri_96k", 96000.0, 512, [] (grum::OfflineHost& h) {
+         set (h, "seed", 7.0f);
+         set (h, "stil", 10.0f);
+         h.playHead().seek (4.0 * 32);
+         playBars (h, 8.0);
+     } },
+    { "synths_and_grum_block333", 48000.0, 333, [] (grum::OfflineHost& h) {
+         set (h, "seed", 126.0f);
+         for (int t = 0; t < grum::kNumLanes; t += 2)
+             h.processor().setLaneSource (t, "synt");
+         h.processor().setLaneSource (grum::HAT, "grum:2:17");
+         h.processor().setLaneSource (grum::PERC, "grum:5:303");
+         h.processor().setLaneSource (grum::STAB, "grum:8:9");
+         h.playHead().seek (4.0 * 24);
+         playBars (h, 8.0);
+     } },
+    { "master_chain", 48000.0, 512, [] (grum::OfflineHost& h) {
+         set (h, "seed", 555.0f);
+         set (h, "kross", 0.6f);
+         set (h, "skev", 0.5f);
+         set (h, "ekoNiv", 0.9f);
+         set (h, "ekoFb", 0.8f);
+         set (h, "pump", 1.0f);
+         for (int t = 0; t < grum::kNumLanes; ++t)
+             set (h, ("eko" + std::to_string (t)).c_str(), 0.5f);
+         h.playHead().seek (4.0 * 40);
+         playBars (h, 8.0);
+     } },
+    { "seek_kit_and_style_while_playing", 48000.0, 512, [] (grum::OfflineHost& h) {
+         set (h, "seed", 300.0f);
+         playBars (h, 3.0);
+         h.playHead().seek (4.0 * 900);
+         playBars (h, 3.0);
+         set (h, "kit", 30.0f);
+         playBars (h, 3.0);
+         set (h, "stil", 13.0f);
+         playBars (h, 3.0);
+     } },
+    { "every_kit", 48000.0, 512, [] (grum::OfflineHost& h) {
+         set (h, "seed", 42.0f);
+         h.playHead().seek (4.0 * 16);
+         for (int kit = 1; kit <= 44; ++kit)
+         {
+             set (h, "kit", (float) kit);
+             playBars (h, 1.0);
+         }
+     } },
 };
 
 class GoldenRender : public ::testing::TestWithParam<GoldenCase>

@@ -5,7 +5,9 @@
 #
 # Also: make deps (Debian packages), make build, make bench, make sanitize
 # (the engine tests under AddressSanitizer and UBSan), make fuzz (the saved
-# state's fuzz loop), make clean.
+# state's fuzz loop), make format (our sources in the house style of
+# .clang-format), make format-check, make lint (clang-tidy's bug checks of
+# .clang-tidy), make clean.
 
 BUILD     ?= build
 TYPE      ?= Release
@@ -16,7 +18,8 @@ PACKAGES := cmake ninja-build g++ pkg-config juce-modules-source \
             libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev \
             libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev \
             libflac-dev libvorbis-dev libogg-dev libgtest-dev libbenchmark-dev xvfb xauth \
-            lilv-utils ccache fonts-dejavu-core mda-lv2 jalv jackd2 libjack-jackd2-dev
+            lilv-utils ccache fonts-dejavu-core mda-lv2 jalv jackd2 libjack-jackd2-dev \
+            clang-format clang-tidy
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -25,7 +28,7 @@ ARTEFACTS = $(BUILD)/GRUM_artefacts/$(TYPE)
 # Tests that open windows get a virtual display when there is none.
 DISPLAY_WRAP := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1 && echo "xvfb-run -a")
 
-.PHONY: all deps configure build run install test bench sanitize tsan fuzz clean
+.PHONY: all deps configure build run install test bench sanitize tsan fuzz format format-check lint clean
 
 all: build
 
@@ -92,6 +95,22 @@ fuzz: | deps
 	cmake --build build-fuzz -j $(JOBS) --target grum_state_fuzz
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    build-fuzz/tests/grum_state_fuzz --runs $(FUZZ_RUNS) --seed $(FUZZ_SEED) tests/state/data/corpus
+
+# Our own sources only: the framework lives outside the tree and the generated
+# sample table inside the build folder, so neither is listed.
+SOURCES = $(shell find src tests tools bench -name '*.h' -o -name '*.cpp' | sort)
+
+format: | deps
+	clang-format -i $(SOURCES)
+
+# Fails, listing every place, when a source drifts from .clang-format.
+format-check: | deps
+	clang-format --dry-run --Werror $(SOURCES)
+
+# clang-tidy over every source of ours that the build compiles (its
+# compile_commands.json), with the checks of .clang-tidy; any finding fails.
+lint: build
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '^$(CURDIR)/(src|tests|tools|bench)/'
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -86,7 +86,7 @@ public:
         for (;;)
         {
             Pin pin;
-            const std::string problem = readPin (pin);
+            std::string problem = readPin (pin);
             if (! problem.empty())
                 return problem;
             pins.push_back (pin);

@@ -247,6 +247,8 @@ LearnedStyle::LearnedStyle (const LearnedStyle& other) noexcept
 
 LearnedStyle& LearnedStyle::operator= (const LearnedStyle& other) noexcept
 {
+    if (this == &other)
+        return *this;   // memcpy onto itself is undefined
     std::memcpy (patternText, other.patternText, sizeof (patternText));
     std::memcpy (fillMaskText, other.fillMaskText, sizeof (fillMaskText));
     std::memcpy (name, other.name, sizeof (name));

@@ -3,11 +3,22 @@
 #include "conductor/Types.h"
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 
 namespace grum
 {
+
+namespace
+{
+double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+} // namespace
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SimulatedPlayHead::getPosition() const
 {
@@ -150,9 +161,12 @@ void OfflineHost::renderBlock (int n)
     if (head.isPlaying())
         renderTempo = head.bpm();
 
-    const auto t0 = std::chrono::steady_clock::now();
+    // This thread's CPU time, not the wall clock: on a busy machine another
+    // process's turn would otherwise count as ours.
+    const double t0 = threadCpuSeconds();
     proc->processBlock (buffer, midiBuffer);
-    cpuSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    lastBlock = threadCpuSeconds() - t0;
+    cpuSeconds += lastBlock;
 
     if (collectMidi)
         for (const auto m : midiBuffer)
@@ -166,7 +180,7 @@ void OfflineHost::renderBlock (int n)
     if (collectAudio)
     {
         if (audio.getNumSamples() < played + n)
-            audio.setSize (2, (int) std::max<std::int64_t> (played + n, 2 * audio.getNumSamples()), true, true, true);
+            audio.setSize (2, (int) std::max<std::int64_t> (played + n, 2 * (std::int64_t) audio.getNumSamples()), true, true, true);
         for (int ch = 0; ch < 2; ++ch)
             audio.copyFrom (ch, (int) played, buffer, ch, 0, n);
     }
@@ -225,7 +239,7 @@ juce::String OfflineHost::writeWav (const juce::File& file, int bitsPerSample) c
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, bitsPerSample, {}, 0));
     if (writer == nullptr)
         return "cannot write a " + juce::String (bitsPerSample) + "-bit WAV file";
-    stream.release();       // the writer owns it now
+    (void) stream.release();    // the writer owns it now
     if (! writer->writeFromAudioSampleBuffer (audio, 0, (int) played))
         return "cannot write " + file.getFullPathName();
     return {};

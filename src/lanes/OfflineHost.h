@@ -130,8 +130,9 @@ public:
     // Samples the processor has been asked for (blocks after finish() excluded).
     std::int64_t position() const noexcept { return played; }
 
-    // CPU time spent inside processBlock, in seconds.
+    // CPU time spent inside processBlock, in seconds: in all, and in the last block.
     double processSeconds() const noexcept { return cpuSeconds; }
+    double lastBlockSeconds() const noexcept { return lastBlock; }
 
     juce::AudioBuffer<float> audio;         // 2 channels, position() samples
     std::vector<PlayedEvent> events;
@@ -161,6 +162,7 @@ private:
     std::int64_t played = 0;
     std::int64_t blockStart = 0;
     double cpuSeconds = 0.0;
+    double lastBlock = 0.0;
     double renderTempo = 126.0;         // the tempo the MIDI file carries
     std::int64_t nextKitCheck = 0;
 };

@@ -129,6 +129,94 @@ void SampleEngine::trigger (int note, float velocity, bool flag, int length) noe
     v.choke = dsp::decayCoefficient (0.003f, sampleRate);
 }
 
+void SampleEngine::updateTone() noexcept
+{
+    const float* m = macros.m;
+    const float tone = dsp::clampf (0.3f + 0.7f * m[1], 0.0f, 1.0f);
+    if (tone != toneFrom || sampleRate != toneRate)
+    {
+        toneL.set (700.0f * std::pow (20000.0f / 700.0f, tone), 1.4144272f, sampleRate);
+        toneR.copyCoefficients (toneL);
+        toneFrom = tone;
+        toneRate = sampleRate;
+    }
+    if (m[3] != driveFrom)
+    {
+        drive = 1.0f + 2.5f * m[3];
+        normaliser = 1.0f / std::tanh (drive);
+        driveFrom = m[3];
+    }
+}
+
+int SampleEngine::renderVoice (Voice& v, float* sumL, float* sumR, int n) noexcept
+{
+    const SampleData& d = *v.sample;
+    const int last = d.frames() - 1;
+    const float* l = d.left.data();
+    const float* r = d.stereo() ? d.right.data() : nullptr;
+    double position = v.position;
+    float envelope = v.envelope;
+    int s = 0;
+    while (s < n)
+    {
+        // A run of samples under one envelope coefficient: the gate counts
+        // down under the decay, then the end-of-gate fade takes over.
+        float coefficient;
+        int end = n;
+        const bool gated = ! v.releasing && v.gate > 0;
+        if (v.releasing)
+            coefficient = v.choke;
+        else if (gated)
+        {
+            coefficient = v.decay;
+            end = std::min (n, s + v.gate);
+        }
+        else
+            coefficient = v.gate == 0 ? v.endOfGate : v.decay;
+
+        // A voice ends at sample s either past its recording (nothing
+        // played at s) or when its envelope falls below -80 dB (s played).
+        const int runStart = s;
+        int endedAt = -1;
+        for (; s < end; ++s)
+        {
+            const int i = (int) position;
+            if (i >= last)
+            {
+                endedAt = s;
+                break;
+            }
+            const float frac = (float) (position - (double) i);
+            const float w = v.amplitude * envelope;
+            position += v.rate;
+            const float xl = l[i] + (l[i + 1] - l[i]) * frac;
+            sumL[s] += xl * w;
+            if (r != nullptr)
+                sumR[s] += (r[i] + (r[i + 1] - r[i]) * frac) * w;
+            else
+                sumR[s] += xl * w;
+            envelope *= coefficient;
+            if (envelope < 0.0001f)
+            {
+                endedAt = s++;
+                break;
+            }
+        }
+        if (gated)
+            v.gate -= s - runStart;
+        if (endedAt >= 0)
+        {
+            v.position = position;
+            v.envelope = envelope;
+            v.active = false;
+            return endedAt + 1;
+        }
+    }
+    v.position = position;
+    v.envelope = envelope;
+    return n;
+}
+
 void SampleEngine::render (float* left, float* right, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -138,13 +226,8 @@ void SampleEngine::render (float* left, float* right, int numSamples) noexcept
     if (activeVoices() == 0 && echoResting)
         return;
 
+    updateTone();
     const float* m = macros.m;
-    const float tone = dsp::clampf (0.3f + 0.7f * m[1], 0.0f, 1.0f);
-    toneL.set (700.0f * std::pow (20000.0f / 700.0f, tone), 1.4144272f, sampleRate);
-    toneR.copyCoefficients (toneL);
-    const float drive = 1.0f + 2.5f * m[3];
-    const float normaliser = 1.0f / std::tanh (drive);
-
     int delay = 1;
     float feedback = 0.0f, wet = 0.0f;
     if (withEcho)
@@ -155,64 +238,78 @@ void SampleEngine::render (float* left, float* right, int numSamples) noexcept
         echo.updateFilters();
     }
 
-    for (int s = 0; s < numSamples; ++s)
+    for (int start = 0; start < numSamples; start += kPiece)
     {
-        // The same test at every sample as at the call's start: where the
-        // engine comes to rest must not depend on where a host's block ends.
-        if (s > 0 && activeVoices() == 0
-            && (! withEcho || echo.resting()))
-            break;
-        float sumL = 0.0f, sumR = 0.0f;
+        const int n = std::min (kPiece, numSamples - start);
+        std::fill (sumLeft, sumLeft + n, 0.0f);
+        std::fill (sumRight, sumRight + n, 0.0f);
+        // From this sample of the piece on, no voice plays.
+        int silentFrom = 0;
         for (auto& v : voices)
+            if (v.active)
+                silentFrom = std::max (silentFrom, renderVoice (v, sumLeft, sumRight, n));
+
+        float* outLeft = left + start;
+        float* outRight = right + start;
+        if (! withEcho)
         {
-            if (! v.active)
-                continue;
-            const SampleData& d = *v.sample;
-            const int i = (int) v.position;
-            if (i >= d.frames() - 1)
+            // The engine rests at the first sample (after the call's first)
+            // where no voice plays: where it comes to rest must not depend on
+            // where a host's block ends.
+            const int stop = std::min (n, std::max (silentFrom, start == 0 ? 1 : 0));
+            for (int s = 0; s < stop; ++s)
             {
-                v.active = false;
-                continue;
+                sumLeft[s] = toneL.lowPass (sumLeft[s]) * drive;
+                sumRight[s] = toneR.lowPass (sumRight[s]) * drive;
             }
-            const float frac = (float) (v.position - (double) i);
-            const float* l = d.left.data();
-            const float* r = d.stereo() ? d.right.data() : l;
-            const float xl = l[i] + (l[i + 1] - l[i]) * frac;
-            const float xr = r[i] + (r[i + 1] - r[i]) * frac;
-            const float w = v.amplitude * v.envelope;
-            v.position += v.rate;
-
-            float coefficient;
-            if (v.releasing)
-                coefficient = v.choke;
-            else if (v.gate > 0)
+            dsp::tanhInPlace (sumLeft, stop);
+            dsp::tanhInPlace (sumRight, stop);
+            for (int s = 0; s < stop; ++s)
             {
-                --v.gate;
-                coefficient = v.decay;
+                outLeft[s] += sumLeft[s] * normaliser * 0.85f;
+                outRight[s] += sumRight[s] * normaliser * 0.85f;
             }
-            else
-                coefficient = v.gate == 0 ? v.endOfGate : v.decay;
-
-            sumL += xl * w;
-            sumR += xr * w;
-            v.envelope *= coefficient;
-            if (v.envelope < 0.0001f)
-                v.active = false;
+            if (stop < n)
+                return;
+            continue;
         }
 
-        float outL = dsp::tanh (toneL.lowPass (sumL) * drive) * normaliser * 0.85f;
-        float outR = dsp::tanh (toneR.lowPass (sumR) * drive) * normaliser * 0.85f;
-
-        if (withEcho)
+        // Stretches in which the engine cannot come to rest run at once:
+        // while voices play, and while the echo has taken in fewer zeros than
+        // a whole line. Around them the test runs at every sample as above.
+        for (int s = 0; s < n;)
         {
-            float tapL, tapR;
-            echo.process (0.5f * (outL + outR), feedback, delay, tapL, tapR);
-            outL += wet * tapL;
-            outR += wet * tapR;
+            int run = silentFrom - s;
+            if (run <= 0)
+            {
+                if (start + s > 0 && echo.resting())
+                    return;
+                run = echo.samplesBeforeRest();
+            }
+            run = std::min (run, n - s);
+            float* l = sumLeft + s;
+            float* r = sumRight + s;
+            for (int i = 0; i < run; ++i)
+            {
+                l[i] = toneL.lowPass (l[i]) * drive;
+                r[i] = toneR.lowPass (r[i]) * drive;
+            }
+            dsp::tanhInPlace (l, run);
+            dsp::tanhInPlace (r, run);
+            for (int i = 0; i < run; ++i)
+            {
+                l[i] = l[i] * normaliser * 0.85f;
+                r[i] = r[i] * normaliser * 0.85f;
+                feed[i] = 0.5f * (l[i] + r[i]);
+            }
+            echo.processBlock (feed, feedback, delay, tapLeft, tapRight, run);
+            for (int i = 0; i < run; ++i)
+            {
+                outLeft[s + i] += l[i] + wet * tapLeft[i];
+                outRight[s + i] += r[i] + wet * tapRight[i];
+            }
+            s += run;
         }
-
-        left[s] += outL;
-        right[s] += outR;
     }
 }
 

@@ -78,14 +78,32 @@ private:
         bool active = false, releasing = false;
     };
 
+    // Voices render one at a time into the sums, a piece of the call at a time.
+    static constexpr int kPiece = 256;
+
+    // Adds the voice's next n samples into sumL and sumR (in voice order, so
+    // each sum is the same float as when the voices took turns per sample);
+    // returns how many samples it took for the voice to end, or n while it plays.
+    static int renderVoice (Voice& v, float* sumL, float* sumR, int n) noexcept;
+    void updateTone() noexcept;
+
     const int trackIndex;
     std::atomic<const SampleData*> mainSample { nullptr }, altSample { nullptr };
     Voice voices[kVoices];
+    alignas (32) float sumLeft[kPiece] {};
+    alignas (32) float sumRight[kPiece] {};
+    alignas (32) float feed[kPiece] {};
+    alignas (32) float tapLeft[kPiece] {};
+    alignas (32) float tapRight[kPiece] {};
     float sampleRate = 44100.0f;
     Macros macros;
     float beatSeconds = 0.47619048f;
     float pitchOffset = 0.0f;
     dsp::Svf toneL, toneR;
+    // What the tone filter and the drive were last set from: a pow, a tan and a
+    // tanh are only worth recomputing when a macro or the rate has moved.
+    float toneFrom = -1.0f, toneRate = 0.0f, driveFrom = -1.0f;
+    float drive = 1.0f, normaliser = 1.0f;
     StabEcho echo;      // prepared on the STAB track only; skipped once it rests
 };
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace grum::dsp
 {
@@ -55,25 +56,55 @@ inline float advance (float phase, float increment) noexcept
 // of the mix's time). Odd Taylor series below 0.5, where it needs nine terms;
 // above, 1 - 2 / (e^2|x| + 1), which has no cancellation there. Large
 // arguments give exactly +-1, NaN stays NaN.
+inline float tanhSeries (float x) noexcept
+{
+    const float x2 = x * x;
+    float p = -443861162.0f / 1856156927625.0f;
+    p = p * x2 + 6404582.0f / 10854718875.0f;
+    p = p * x2 - 929569.0f / 638512875.0f;
+    p = p * x2 + 21844.0f / 6081075.0f;
+    p = p * x2 - 1382.0f / 155925.0f;
+    p = p * x2 + 62.0f / 2835.0f;
+    p = p * x2 - 17.0f / 315.0f;
+    p = p * x2 + 2.0f / 15.0f;
+    p = p * x2 - 1.0f / 3.0f;
+    return x + x * x2 * p;
+}
+
+inline float tanhExp (float x) noexcept
+{
+    const float t = 1.0f - 2.0f / (std::exp (2.0f * std::fabs (x)) + 1.0f);
+    return std::copysign (t, x);
+}
+
 inline float tanh (float x) noexcept
 {
-    const float a = std::fabs (x);
-    if (a < 0.5f)
+    return std::fabs (x) < 0.5f ? tanhSeries (x) : tanhExp (x);
+}
+
+// tanh() of n values in place, the same bits for each, in two passes: the
+// series for every value in a loop without branches, which the compiler runs
+// four or eight values at a time, then the exponential form for the few at or
+// above 0.5 (a series result is always below 0.47, so those are exactly the
+// values the first pass left alone).
+inline void tanhInPlace (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
     {
-        const float x2 = x * x;
-        float p = -443861162.0f / 1856156927625.0f;
-        p = p * x2 + 6404582.0f / 10854718875.0f;
-        p = p * x2 - 929569.0f / 638512875.0f;
-        p = p * x2 + 21844.0f / 6081075.0f;
-        p = p * x2 - 1382.0f / 155925.0f;
-        p = p * x2 + 62.0f / 2835.0f;
-        p = p * x2 - 17.0f / 315.0f;
-        p = p * x2 + 2.0f / 15.0f;
-        p = p * x2 - 1.0f / 3.0f;
-        return x + x * x2 * p;
+        // |v| < 0.5 chosen on the bits: a float comparison here would keep
+        // the compiler from running the loop on vectors (it may not trap).
+        const float v = x[i];
+        const float series = tanhSeries (v);
+        std::uint32_t value, result;
+        std::memcpy (&value, &v, sizeof (value));
+        std::memcpy (&result, &series, sizeof (result));
+        const std::uint32_t small = (value & 0x7fffffffu) < 0x3f000000u ? 0xffffffffu : 0u;
+        result = (result & small) | (value & ~small);
+        std::memcpy (x + i, &result, sizeof (result));
     }
-    const float t = 1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f);
-    return std::copysign (t, x);
+    for (int i = 0; i < n; ++i)
+        if (! (std::fabs (x[i]) < 0.5f))
+            x[i] = tanhExp (x[i]);
 }
 
 // Rounds to the nearest integer, halves away from zero (the crushers' grid).

@@ -97,6 +97,11 @@ void Skew::process (float* left, float* right, int n, float amount) noexcept
 }
 
 //==============================================================================
+namespace
+{
+constexpr int kEchoPiece = 128;
+}
+
 void DubEcho::prepare (double rate)
 {
     sampleRate = (float) rate;
@@ -161,33 +166,54 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
     lowR.copyCoefficients (lowL);
     const float delay = delaySamples (s.beats);
 
-    for (int i = 0; i < n; ++i)
+    // In pieces shorter than the shortest delay the drift can reach, so that
+    // no tap reads what the piece writes: the taps first, then the feedback
+    // filters, then the saturation of the whole piece at once (tanhInPlace),
+    // the same bits as sample by sample.
+    const float shortest = std::min (delay * 0.996f, (float) (length - 2));
+    const int pieceLimit = std::max (1, std::min (kEchoPiece, (int) shortest - 1));
+    float tapL[kEchoPiece], tapR[kEchoPiece], inL[kEchoPiece], inR[kEchoPiece];
+    for (int start = 0; start < n;)
     {
-        lfoPhase += lfoIncrement;
-        lfoPhase -= lfoPhase >= 1.0 ? 1.0 : 0.0;
-        // The drift may lift the longest delay just past the line; stay inside.
-        const float d = std::min (delay * (1.0f + 0.003f * std::sin (kTwoPi * (float) lfoPhase)), (float) (length - 2));
-        double position = (double) writeIndex - (double) d;
-        if (position < 0.0)
-            position += length;
-        const int j = std::min ((int) position, length - 1);
-        const float frac = (float) (position - j);
-        const int k = j + 1 < length ? j + 1 : 0;
-        const float tapL = lineL[(std::size_t) j] + (lineL[(std::size_t) k] - lineL[(std::size_t) j]) * frac;
-        const float tapR = lineR[(std::size_t) j] + (lineR[(std::size_t) k] - lineR[(std::size_t) j]) * frac;
-
+        const int m = std::min (pieceLimit, n - start);
+        for (int i = 0; i < m; ++i)
+        {
+            lfoPhase += lfoIncrement;
+            lfoPhase -= lfoPhase >= 1.0 ? 1.0 : 0.0;
+            // The drift may lift the longest delay just past the line; stay inside.
+            const float d = std::min (delay * (1.0f + 0.003f * std::sin (kTwoPi * (float) lfoPhase)), (float) (length - 2));
+            int write = writeIndex + i;
+            if (write >= length)
+                write -= length;
+            double position = (double) write - (double) d;
+            if (position < 0.0)
+                position += length;
+            const int j = std::min ((int) position, length - 1);
+            const float frac = (float) (position - j);
+            const int k = j + 1 < length ? j + 1 : 0;
+            tapL[i] = lineL[(std::size_t) j] + (lineL[(std::size_t) k] - lineL[(std::size_t) j]) * frac;
+            tapR[i] = lineR[(std::size_t) j] + (lineR[(std::size_t) k] - lineR[(std::size_t) j]) * frac;
+        }
         // The send enters the left line only and each repeat crosses over, so
         // the repeats ping-pong; tanh keeps the loop bounded at full feedback.
-        const float inL = dsp::tanh (send[i] + feedback * lowL.lowPass (highL.highPass (tapR)));
-        const float inR = dsp::tanh (feedback * lowR.lowPass (highR.highPass (tapL)));
-        lineL[(std::size_t) writeIndex] = inL;
-        lineR[(std::size_t) writeIndex] = inR;
-        quietRun = (inL == 0.0f && inR == 0.0f) ? std::min (quietRun + 1, length) : 0;
-        if (++writeIndex >= length)
-            writeIndex = 0;
-
-        left[i] += tapL * level;
-        right[i] += tapR * level;
+        for (int i = 0; i < m; ++i)
+        {
+            inL[i] = send[start + i] + feedback * lowL.lowPass (highL.highPass (tapR[i]));
+            inR[i] = feedback * lowR.lowPass (highR.highPass (tapL[i]));
+        }
+        dsp::tanhInPlace (inL, m);
+        dsp::tanhInPlace (inR, m);
+        for (int i = 0; i < m; ++i)
+        {
+            lineL[(std::size_t) writeIndex] = inL[i];
+            lineR[(std::size_t) writeIndex] = inR[i];
+            quietRun = (inL[i] == 0.0f && inR[i] == 0.0f) ? std::min (quietRun + 1, length) : 0;
+            if (++writeIndex >= length)
+                writeIndex = 0;
+            left[start + i] += tapL[i] * level;
+            right[start + i] += tapR[i] * level;
+        }
+        start += m;
     }
 }
 
@@ -197,17 +223,34 @@ void outputStage (const float* restL, const float* restR, const float* kickL, co
 {
     const float drive = 1.2f * gain;
     const float depth = 0.85f * pump;
-    for (int i = 0; i < n; ++i)
+    // In pieces through a scratch buffer, so that the soft clip's tanh runs
+    // on many samples at once (tanhInPlace); the same bits as one at a time.
+    constexpr int kPiece = 128;
+    float shaped[kPiece];
+    for (int start = 0; start < n; start += kPiece)
     {
-        const float duck = 1.0f - depth * envelope[i];
-        float x = restL[i] * duck + kickL[i];
-        float y = 0.9f * dsp::tanh (drive * x);
-        outL[i] = std::isfinite (x) && std::isfinite (y) ? y : 0.0f;
-        if (outR != nullptr)
+        const int m = std::min (kPiece, n - start);
+        for (int side = 0; side < 2; ++side)
         {
-            x = restR[i] * duck + kickR[i];
-            y = 0.9f * dsp::tanh (drive * x);
-            outR[i] = std::isfinite (x) && std::isfinite (y) ? y : 0.0f;
+            const float* rest = side == 0 ? restL : restR;
+            const float* kick = side == 0 ? kickL : kickR;
+            float* out = side == 0 ? outL : outR;
+            if (out == nullptr)
+                continue;
+            out += start;
+            for (int i = 0; i < m; ++i)
+            {
+                const float duck = 1.0f - depth * envelope[start + i];
+                const float x = rest[start + i] * duck + kick[start + i];
+                out[i] = x;
+                shaped[i] = drive * x;
+            }
+            dsp::tanhInPlace (shaped, m);
+            for (int i = 0; i < m; ++i)
+            {
+                const float y = 0.9f * shaped[i];
+                out[i] = std::isfinite (out[i]) && std::isfinite (y) ? y : 0.0f;
+            }
         }
     }
 }

@@ -177,4 +177,70 @@ double LoudnessMeter::samplePeakDb() const noexcept
     return peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -std::numeric_limits<double>::infinity();
 }
 
+//==============================================================================
+TruePeakMeter::TruePeakMeter() noexcept
+{
+    constexpr double kPiD = 3.14159265358979323846;
+    // One windowed sinc of kPhases * kTaps points at the oversampled rate,
+    // cut off at the input's Nyquist frequency; phase p takes every
+    // kPhases-th point from p. Each phase is scaled to a DC gain of exactly
+    // 1, so a constant reads the same at every interpolated point.
+    constexpr int length = kPhases * kTaps;
+    const double centre = 0.5 * (length - 1);
+    for (int p = 0; p < kPhases; ++p)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < kTaps; ++j)
+        {
+            const int k = p + kPhases * j;
+            const double t = ((double) k - centre) / kPhases;      // in input samples
+            const double sinc = std::fabs (t) < 1.0e-12 ? 1.0 : std::sin (kPiD * t) / (kPiD * t);
+            const double window = 0.5 + 0.5 * std::cos (2.0 * kPiD * ((double) k - centre) / (length + 1));
+            coefficients[p][j] = sinc * window;
+            sum += coefficients[p][j];
+        }
+        for (int j = 0; j < kTaps; ++j)
+            coefficients[p][j] /= sum;
+    }
+}
+
+void TruePeakMeter::process (const float* left, const float* right, int n) noexcept
+{
+    const float* input[2] = { left, right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* x = input[ch];
+        if (x == nullptr)
+            continue;
+        double* h = history[ch];
+        for (int i = 0; i < n; ++i)
+        {
+            for (int j = kTaps - 1; j > 0; --j)
+                h[j] = h[j - 1];
+            h[0] = (double) x[i];
+            peak = std::fmax (peak, std::fabs (h[0]));
+            for (int p = 0; p < kPhases; ++p)
+            {
+                double y = 0.0;
+                for (int j = 0; j < kTaps; ++j)
+                    y += coefficients[p][j] * h[j];
+                peak = std::fmax (peak, std::fabs (y));
+            }
+        }
+    }
+}
+
+double TruePeakMeter::truePeakDb() const noexcept
+{
+    return peak > 0.0 ? 20.0 * std::log10 (peak) : -std::numeric_limits<double>::infinity();
+}
+
+void TruePeakMeter::reset() noexcept
+{
+    for (auto& h : history)
+        for (double& v : h)
+            v = 0.0;
+    peak = 0.0;
+}
+
 } // namespace grum

@@ -1,7 +1,7 @@
 #pragma once
 
-// Integrated loudness after ITU-R BS.1770 (LUFS) and the sample peak (dBFS)
-// of a mono or stereo signal, fed chunk by chunk.
+// Integrated loudness after ITU-R BS.1770 (LUFS), the sample peak (dBFS) and
+// the true peak (dBTP) of a mono or stereo signal, fed chunk by chunk.
 //
 //  - K-weighting: a high shelf (+4 dB above about 1.7 kHz) then the RLB
 //    high-pass (about 38 Hz), both derived for the meter's sample rate from
@@ -110,6 +110,35 @@ private:
     // The absolute-gated blocks by loudness.
     std::vector<double> binPower;           // summed mean-square power of the bin's blocks
     std::vector<std::int64_t> binBlocks;
+};
+
+// The true peak after ITU-R BS.1770 (dBTP): the largest |sample| of the
+// signal oversampled four times, so peaks that fall between samples (and
+// would clip a converter or a lossy encoder) are seen. Polyphase
+// windowed-sinc interpolation, 12 taps per phase. Never allocates; one
+// thread at a time.
+class TruePeakMeter
+{
+public:
+    static constexpr int kPhases = 4;
+    static constexpr int kTaps = 12;        // per phase
+
+    TruePeakMeter() noexcept;
+
+    // Feeds n samples of each channel; `right` may be null (mono).
+    void process (const float* left, const float* right, int n) noexcept;
+
+    // The largest |sample| of the oversampled signal so far (never below the
+    // sample peak), linear and in dBTP; -infinity for digital silence.
+    double truePeak() const noexcept { return peak; }
+    double truePeakDb() const noexcept;
+
+    void reset() noexcept;
+
+private:
+    double coefficients[kPhases][kTaps] {};
+    double history[2][kTaps] {};            // the last kTaps input samples, newest first
+    double peak = 0.0;
 };
 
 } // namespace grum

@@ -58,6 +58,9 @@ public:
         return quietRun >= lineLength() && highL.silent() && lowL.silent() && highR.silent() && lowR.silent();
     }
 
+    // Samples that must still pass before resting() can turn true (at least 1).
+    int samplesBeforeRest() const noexcept { return std::max (1, lineLength() - quietRun); }
+
     // Call once per render call, before the samples.
     void updateFilters() noexcept
     {
@@ -83,6 +86,46 @@ public:
         quietRun = (inL == 0.0f && inR == 0.0f) ? std::min (quietRun + 1, n) : 0;
         if (++writeIndex >= n)
             writeIndex = 0;
+    }
+
+    // n samples of process(), the same bits: as long as a piece is shorter
+    // than the delay, no tap reads what the piece writes, so the saturation
+    // of a whole piece can run at once (tanhInPlace).
+    void processBlock (const float* feed, float feedback, int delay, float* tapL, float* tapR, int n) noexcept
+    {
+        const int length = lineLength();
+        constexpr int kPiece = 128;
+        float inL[kPiece], inR[kPiece];
+        for (int start = 0; start < n;)
+        {
+            const int m = std::min ({ kPiece, n - start, delay });
+            int r = writeIndex - delay;
+            if (r < 0)
+                r += length;
+            for (int s = 0; s < m; ++s)
+            {
+                tapL[start + s] = lineL[(std::size_t) r];
+                tapR[start + s] = lineR[(std::size_t) r];
+                if (++r >= length)
+                    r = 0;
+            }
+            for (int s = 0; s < m; ++s)
+            {
+                inL[s] = feed[start + s] + feedback * lowL.lowPass (highL.highPass (tapR[start + s]));
+                inR[s] = feedback * lowR.lowPass (highR.highPass (tapL[start + s]));
+            }
+            dsp::tanhInPlace (inL, m);
+            dsp::tanhInPlace (inR, m);
+            for (int s = 0; s < m; ++s)
+            {
+                lineL[(std::size_t) writeIndex] = inL[s];
+                lineR[(std::size_t) writeIndex] = inR[s];
+                quietRun = (inL[s] == 0.0f && inR[s] == 0.0f) ? std::min (quietRun + 1, length) : 0;
+                if (++writeIndex >= length)
+                    writeIndex = 0;
+            }
+            start += m;
+        }
     }
 
 private:

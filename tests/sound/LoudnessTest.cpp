@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Measure.h"
@@ -248,4 +249,44 @@ TEST (LoudnessMeter, ChunksOfAnySizeReadAsOneWithoutAllocating)
     whole.reset();
     EXPECT_FALSE (whole.hasLevel());
     EXPECT_EQ (whole.blocks(), 0);
+}
+
+// Peaks between samples: a sine at a quarter of the rate sampled 45 degrees
+// off its crests never shows more than 0.707 of its amplitude in the samples,
+// yet a converter reconstructs the full amplitude. Slow sines, whose samples
+// already land near the crest, read their amplitude.
+TEST (TruePeakMeter, FindsThePeaksBetweenSamples)
+{
+    constexpr double rate = 48000.0;
+    constexpr double pi = 3.14159265358979323846;
+    struct Case
+    {
+        const char* what;
+        double hz, phase, amplitude;
+        double samplePeakDb, truePeakDb, tolerance;
+    };
+    const Case cases[] = {
+        { "fs/4, 45 degrees off", rate / 4.0, pi / 4.0, 1.0, -3.01, 0.0, 0.3 },
+        { "1 kHz at -6 dBFS", 1000.0, 0.0, 0.5, -6.02, -6.02, 0.05 },
+        { "11 kHz at -1 dBFS", 11025.0, 0.3, 0.891, -1.0, -1.0, 0.3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> x (48000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) (c.amplitude * std::sin (2.0 * pi * c.hz * (double) i / rate + c.phase));
+        TruePeakMeter meter;
+        meter.process (x.data(), x.data(), (int) x.size());
+        LoudnessMeter samples (rate, 2);
+        samples.process (x.data(), x.data(), (int) x.size());
+        EXPECT_NEAR (samples.samplePeakDb(), c.samplePeakDb, 0.3);
+        EXPECT_NEAR (meter.truePeakDb(), c.truePeakDb, c.tolerance);
+        EXPECT_GE (meter.truePeakDb(), samples.samplePeakDb() - 1e-9);
+    }
+
+    TruePeakMeter silent;
+    const std::vector<float> zeros (1000, 0.0f);
+    silent.process (zeros.data(), zeros.data(), 1000);
+    EXPECT_EQ (silent.truePeakDb(), -std::numeric_limits<double>::infinity());
 }

@@ -259,10 +259,13 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     const double seconds = (double) host.position() / sampleRate;
     const double cpu = host.processSeconds();
-    // The meter reads the rendered audio the way a mastering engineer's would:
-    // integrated loudness (gated, K-weighted) and the sample peak.
+    // The meters read the rendered audio the way a mastering engineer's would:
+    // integrated loudness (gated, K-weighted), the sample peak and the true
+    // peak (4x oversampled).
     grum::LoudnessMeter meter (sampleRate, 2);
     meter.process (host.audio.getReadPointer (0), host.audio.getReadPointer (1), (int) host.position());
+    grum::TruePeakMeter truePeak;
+    truePeak.process (host.audio.getReadPointer (0), host.audio.getReadPointer (1), (int) host.position());
     const auto decibels = [] (double db, const char* unit, const char* none) {
         std::ostringstream text;
         if (std::isfinite (db))
@@ -281,6 +284,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
         << std::setprecision (3) << "cpu " << cpu << " s in processBlock, "
         << std::setprecision (1) << (cpu > 0.0 ? seconds / cpu : 0.0) << "x real time\n"
         << "peak " << decibels (meter.samplePeakDb(), "dBFS", "silent") << "\n"
+        << "true peak " << decibels (truePeak.truePeakDb(), "dBTP", "silent") << "\n"
         << "loudness " << decibels (meter.integratedLufs(), "LUFS", "none (nothing above the -70 LUFS gate)") << "\n";
     if (! eventsPath.empty())
         out << "events " << host.events.size() << "\n";

@@ -224,7 +224,7 @@ std::vector<Recipe> build()
 {
     std::vector<Recipe> all;
     auto add = [&] (const char* name, std::function<Buf (Rand&)> f) { all.push_back ({ name, std::move (f), 0, 0 }); };
-    auto loop = [&] (const char* name, double bpm, int bars, std::function<void (LoopBuilder&, Rand&)> f)
+    auto loop = [&] (const char* name, double bpm, int bars, const std::function<void (LoopBuilder&, Rand&)>& f)
     {
         all.push_back ({ name, [bpm, bars, f] (Rand& r) { LoopBuilder lb (bpm, bars); f (lb, r); return lb.b; }, (double) bars, bpm });
     };

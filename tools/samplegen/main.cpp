@@ -84,7 +84,9 @@ int main (int argc, char** argv)
             finishOneShot (b, targetLoudness (recipe.name), kMaxSeconds);
 
         const std::string file = recipe.name + ".flac";
-        const std::string path = dir + "/" + file;
+        std::string path = dir;
+        path += "/";
+        path += file;
         if (! writeFlac (path, b))
         {
             std::cerr << "grum_samplegen: cannot write " << path << "\n";

@@ -4,7 +4,7 @@
 // optimisation must leave all of them unchanged; a change that alters one is
 // a decision about the sound, taken by regenerating the file:
 //
-//   build/tests/grum_plugin_tests --gtest_filter='GoldenRender*' | grep '^golden ' | cut -d' ' -f2- > tests/data/golden_renders.txt
+//   build/tests/grum_plugin_tests --gtest_filter='*GoldenRender*' | grep '^golden ' | cut -d' ' -f2- > tests/data/golden_renders.txt
 
 #include <gtest/gtest.h>
 

@@ -17,30 +17,30 @@ namespace grum
 
 struct ArcSectionView
 {
-    std::int32_t phase = 0;     // Phase as a number
-    std::int32_t startBar = 0;  // from the start of the arc
+    std::int32_t phase = 0;    // Phase as a number
+    std::int32_t startBar = 0; // from the start of the arc
 };
 
 // A plain copy of the published values.
 struct DisplayValues
 {
-    std::uint32_t stepMask[kNumLanes] {};       // bit i: step i of the lane's pattern is on (i < min(length, 32))
+    std::uint32_t stepMask[kNumLanes] {}; // bit i: step i of the lane's pattern is on (i < min(length, 32))
     std::int32_t laneLength[kNumLanes] {};
     bool laneActive[kNumLanes] {};
-    std::int64_t currentStep = 0;               // floor(4 x the beat position at the block's end)
+    std::int64_t currentStep = 0; // floor(4 x the beat position at the block's end)
     std::int64_t currentBar = -1;
     std::int32_t phase = 0;
     float energy = 0.0f;
     bool playing = false;
-    std::int32_t key = 43;                      // root note + the bar's key offset
+    std::int32_t key = 43; // root note + the bar's key offset
     std::int32_t barStyle = 0;
     std::int32_t pendingStyle = -1;
-    std::int32_t songId = 0;                    // seed x 64 + style setting (0 AUTO .. 17 learned)
+    std::int32_t songId = 0; // seed x 64 + style setting (0 AUTO .. 17 learned)
     std::int64_t arcStart = 0;
     std::int32_t arcIndex = 0;
     std::int32_t density = 0;
     std::int32_t densityTarget = 0;
-    float cpuLoad = 0.0f;                       // 0..1
+    float cpuLoad = 0.0f; // 0..1
     std::int32_t pinCount = 0;
     double bpm = 126.0;
     ArcSectionView arcSections[kMaxSections] {};

@@ -52,6 +52,7 @@ std::unique_ptr<juce::RangedAudioParameter> boolean (const String& id, const Str
 }
 
 // The style choice: AUTO, the sixteen built-in styles in table order, the learned style.
+// clang-format off
 const char* const kStilChoices[] = {
     "AUTO (SEED)",
     "LESS IS MORE", "HYPNOS", "SPASTIK", "MINIMAL NATION", "PURPOSE MAKER", "DUBKANALEN",
@@ -105,6 +106,7 @@ const char* const kGlobalIds[kNumGlobal] = {
     "volym", "tempo", "spela", "midiUt", "kanaler", "evighet", "stilVandring", "tonVandring",
     "kit", "kross", "skev", "ekoTid", "ekoFb", "ekoTon", "ekoNiv",
 };
+// clang-format on
 
 const char* const kLaneSuffixes[kNumLaneParams] = { "mal", "spar", "steg", "slag", "rot", "takt", "djup", "decay" };
 
@@ -182,8 +184,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
 void Pointers::lookUp (juce::AudioProcessorValueTreeState& tree)
 {
-    auto find = [&tree] (const String& paramId)
-    {
+    auto find = [&tree] (const String& paramId) {
         auto* p = tree.getRawParameterValue (paramId);
         jassert (p != nullptr);
         if (p == nullptr)

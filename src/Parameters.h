@@ -12,7 +12,7 @@ namespace params
 {
 
 constexpr int kNumGlobal = 25;
-constexpr int kNumBanor = 8;            // modulation lanes, shown as BANA 1-8
+constexpr int kNumBanor = 8; // modulation lanes, shown as BANA 1-8
 constexpr int kNumLaneParams = 8;
 constexpr int kNumTracks = 6;
 constexpr int kTotal = kNumGlobal + kNumBanor * kNumLaneParams + 3 * kNumTracks;
@@ -21,18 +21,50 @@ static_assert (kTotal == 107);
 // Global parameters in host order.
 enum Global
 {
-    seed, stil, kaos, fras, langd, energiAuto, energi, svang, pump, rot, volym, tempo,
-    spela, midiUt, kanaler, evighet, stilVandring, tonVandring, kit, kross, skev,
-    ekoTid, ekoFb, ekoTon, ekoNiv
+    seed,
+    stil,
+    kaos,
+    fras,
+    langd,
+    energiAuto,
+    energi,
+    svang,
+    pump,
+    rot,
+    volym,
+    tempo,
+    spela,
+    midiUt,
+    kanaler,
+    evighet,
+    stilVandring,
+    tonVandring,
+    kit,
+    kross,
+    skev,
+    ekoTid,
+    ekoFb,
+    ekoTon,
+    ekoNiv
 };
 
 // Lane parameters, in the order they follow each other for one lane.
-enum LaneParam { mal, spar, steg, slag, laneRot, takt, djup, decay };
+enum LaneParam
+{
+    mal,
+    spar,
+    steg,
+    slag,
+    laneRot,
+    takt,
+    djup,
+    decay
+};
 
 extern const char* const kGlobalIds[kNumGlobal];
 extern const char* const kLaneSuffixes[kNumLaneParams];
 
-juce::String laneParamId (int lane, int which);   // lane 0-7: "b1mal" ... "b8decay"
+juce::String laneParamId (int lane, int which); // lane 0-7: "b1mal" ... "b8decay"
 juce::String trackParamId (const char* prefix, int track);
 
 // Texts a host shows for percent and tempo parameters.

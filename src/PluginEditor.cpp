@@ -32,8 +32,7 @@ void GrumEditor::switchLanguage()
     // If the file cannot be written the language still changes for as long as
     // the process runs; there is nothing more useful to do about it here.
     sprak::vaxla();
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<GrumEditor> (this)]
-    {
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<GrumEditor> (this)] {
         if (safe != nullptr)
             safe->byggPanel();
     });

@@ -35,11 +35,11 @@ GrumProcessor::GrumProcessor()
     sequencer.prepare();
     rack.setMix (mix);
     for (int t = 0; t < grum::kNumLanes; ++t)
-        rack.setSampleEngine (t, &sampleEngines[t]);    // prepared, reset and rendered by the rack
+        rack.setSampleEngine (t, &sampleEngines[t]); // prepared, reset and rendered by the rack
 
-    SampleLibrary::get();           // the index, built on first use in the process
-    refreshSounds();                // every track follows its kit
-    resetIdeas();                   // the state at construction is the first idea
+    SampleLibrary::get(); // the index, built on first use in the process
+    refreshSounds();      // every track follows its kit
+    resetIdeas();         // the state at construction is the first idea
     startTimer (100);
 }
 
@@ -56,7 +56,7 @@ bool GrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    laneStage.prepare (rate);       // lanes, retrigger queue, last events
+    laneStage.prepare (rate); // lanes, retrigger queue, last events
     // Every engine prepared and reset, the delay lines sized, buffers, filters,
     // echo and pump cleared; hosted plug-ins prepared again and hooked in.
     rack.prepare (rate);
@@ -74,7 +74,7 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     // there is no MIDI buffer to send them in here.
     if (midiOut.held() > 0)
         midiFlushOwed.store (true);
-    sequencer.prepare();            // the step clock; empties both cache slots
+    sequencer.prepare(); // the step clock; empties both cache slots
 
     // An LV2 host learns a parameter's value only from the plug-in's
     // patch:Set messages, which the wrapper sends for parameters that have
@@ -132,8 +132,8 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
 
     takeRootFromMidi (midi);
-    midi.clear();               // incoming MIDI is consumed, never passed through
-    hosts.setPlayHead (getPlayHead());      // hosted plug-ins see the host's transport
+    midi.clear();                      // incoming MIDI is consumed, never passed through
+    hosts.setPlayHead (getPlayHead()); // hosted plug-ins see the host's transport
     midiRoom = hostMidi.take (midi);
 
     BlockMidi out (midi, midiRoom);
@@ -354,7 +354,7 @@ void GrumProcessor::takeRootFromMidi (const juce::MidiBuffer& midi) noexcept
     for (const auto metadata : midi)
     {
         const auto message = metadata.getMessage();
-        if (message.isNoteOn())     // a note-on of velocity 0 is a note-off
+        if (message.isNoteOn()) // a note-on of velocity 0 is a note-off
             playedRoot = 36 + message.getNoteNumber() % 12;
     }
 }
@@ -470,8 +470,14 @@ void GrumProcessor::randomizeBana (int lane)
     SystemRandom random;
     const auto r = grum::drawBanaRecipe (random);
     const float values[params::kNumLaneParams] = {
-        (float) r.target, (float) r.track, (float) r.steps, (float) r.hits,
-        (float) r.rotation, (float) r.rate, r.depth, r.decay,
+        (float) r.target,
+        (float) r.track,
+        (float) r.steps,
+        (float) r.hits,
+        (float) r.rotation,
+        (float) r.rate,
+        r.depth,
+        r.decay,
     };
     for (int which = 0; which < params::kNumLaneParams; ++which)
         setParameterAsGesture (params::laneParamId (lane, which), values[which]);
@@ -537,7 +543,7 @@ void GrumProcessor::refreshSounds()
         if (plan.setSamples)
             sampleEngines[t].setSamples (plan.main, plan.alternative);
         if (plan.setRecipe)
-            rack.grum (t).setRecipe (plan.recipe, plan.variant);    // rebuilt on the audio thread
+            rack.grum (t).setRecipe (plan.recipe, plan.variant); // rebuilt on the audio thread
         if (plan.selector == grum::kSelectSample)
             rack.setSource (t, plan.selector);
         shown[t] = plan.shown;

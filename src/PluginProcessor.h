@@ -35,7 +35,7 @@ class GrumProcessor : public juce::AudioProcessor,
                       private juce::Timer
 {
 public:
-    static constexpr int kChunk = 512;      // internal render chunk, whatever the host block
+    static constexpr int kChunk = 512; // internal render chunk, whatever the host block
 
     GrumProcessor();
     ~GrumProcessor() override;
@@ -188,7 +188,7 @@ public:
     void setLearnedStyle (const grum::LearnedStyle& style);
     void clearLearnedStyle();
     bool hasLearnedStyle() const noexcept { return learnedIndex.load() >= 0; }
-    grum::LearnedStyle learnedStyle() const;        // the default record when none
+    grum::LearnedStyle learnedStyle() const; // the default record when none
 
     //==========================================================================
     // The MIDI export (message thread): the whole song from bar 0 at the
@@ -229,13 +229,13 @@ private:
     int lastLearnedSlot = 1;
     mutable std::mutex learnedLock;
 
-    void timerCallback() override;          // message thread, every 100 ms
-    void setParameterAsGesture (const juce::String& id, float plainValue);    // message thread
+    void timerCallback() override;                                         // message thread, every 100 ms
+    void setParameterAsGesture (const juce::String& id, float plainValue); // message thread
 
-    void takeRootFromMidi (const juce::MidiBuffer& midi) noexcept;     // audio thread
-    void servePinRequests() noexcept;                                  // audio thread, tries the pin lock
-    void snapshotParameters() noexcept;                                // audio thread
-    void invalidateBarCache() noexcept;                                // audio thread
+    void takeRootFromMidi (const juce::MidiBuffer& midi) noexcept; // audio thread
+    void servePinRequests() noexcept;                              // audio thread, tries the pin lock
+    void snapshotParameters() noexcept;                            // audio thread
+    void invalidateBarCache() noexcept;                            // audio thread
 
     // audio thread: where the block starts on the song clock, and whether it plays
     void followTransport (int numSamples, double& startBeat) noexcept;
@@ -265,10 +265,10 @@ private:
     grum::Settings last;
     bool lastValid = false;
 
-    int root = 43;                  // MIDI note of the key, G by default
+    int root = 43; // MIDI note of the key, G by default
     float swing = 0.0f;
-    int playedRoot = -1;            // set by a played key, until ROT moves
-    std::atomic<bool> rootForgetRequested { false };    // an idea was applied: ROT decides again
+    int playedRoot = -1;                             // set by a played key, until ROT moves
+    std::atomic<bool> rootForgetRequested { false }; // an idea was applied: ROT decides again
     int lastRootIndex = -1;
 
     grum::MixValues mix;
@@ -285,7 +285,7 @@ private:
     std::atomic<grum::ChunkObserver*> observer { nullptr };
 
     // Pin requests from the editor; served by the audio thread when it gets the lock.
-    mutable grum::PinList pins;     // the export copies it under its lock
+    mutable grum::PinList pins; // the export copies it under its lock
     std::atomic<bool> pinRequested { false }, unpinRequested { false }, clearPinsRequested { false };
 
     // Live MIDI out: the held notes, the switches of the last block, and the
@@ -294,17 +294,17 @@ private:
     bool midiOn = true;
     int midiLayout = grum::OnePerTrack;
     std::atomic<bool> midiFlushOwed { false };
-    grum::HostMidiBuffer hostMidi;  // room in the host's MIDI buffer, without allocating
-    int midiRoom = -1;              // events this block may still send
+    grum::HostMidiBuffer hostMidi; // room in the host's MIDI buffer, without allocating
+    int midiRoom = -1;             // events this block may still send
 
     // Transport.
     double rate = 44100.0;
     double secondsPerBeat = 60.0 / 126.0;
     double lastBpm = -1.0;
     double bpm = 126.0;
-    bool playing = false;           // the previous block's state
-    grum::HostClock hostClock;      // the host's transport, or the stand-alone clock
-    std::int64_t idleSample = 0;    // the sample count while stopped, for the control grid
+    bool playing = false;        // the previous block's state
+    grum::HostClock hostClock;   // the host's transport, or the stand-alone clock
+    std::int64_t idleSample = 0; // the sample count while stopped, for the control grid
     juce::AudioProcessLoadMeasurer loadMeasurer;
 
     // The engines, inserts and mix, reading the lanes through laneView.
@@ -326,10 +326,14 @@ private:
     // track's synthesisers; the rack also holds the atomic source selector),
     // the source strings (sourceText, guarded by sourceLock, which the audio thread never
     // takes), the sound each track shows and the kit in force (message thread).
-    int wantedKitNow() const;           // message thread
+    int wantedKitNow() const; // message thread
     grum::SampleEngine sampleEngines[grum::kNumLanes] {
-        grum::SampleEngine { grum::KICK }, grum::SampleEngine { grum::HAT }, grum::SampleEngine { grum::CLICK },
-        grum::SampleEngine { grum::PERC }, grum::SampleEngine { grum::BAS }, grum::SampleEngine { grum::STAB },
+        grum::SampleEngine { grum::KICK },
+        grum::SampleEngine { grum::HAT },
+        grum::SampleEngine { grum::CLICK },
+        grum::SampleEngine { grum::PERC },
+        grum::SampleEngine { grum::BAS },
+        grum::SampleEngine { grum::STAB },
     };
     mutable std::mutex sourceLock;
     juce::String sourceText[grum::kNumLanes];

@@ -14,7 +14,7 @@ static void BM_ConductorSteadyPlay (benchmark::State& state)
     {
         benchmark::DoNotOptimize (conductor->stateForBar (bar++, settings).density);
         if (bar == 1 << 16)
-            bar = 0;    // the replay to bar 0 costs one bar
+            bar = 0; // the replay to bar 0 costs one bar
     }
     state.SetItemsProcessed (state.iterations());
     state.counters["bars/s"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);

@@ -31,8 +31,8 @@ void blockLoop (benchmark::State& state)
             host.set (lane + "slag", 5.0f);
         }
     }
-    host.playHead().seek (4.0 * 32);        // a full groove, past the intro
-    host.render ((std::int64_t) kRate);      // warm up
+    host.playHead().seek (4.0 * 32);    // a full groove, past the intro
+    host.render ((std::int64_t) kRate); // warm up
 
     const double before = host.processSeconds();
     std::int64_t seconds = 0;

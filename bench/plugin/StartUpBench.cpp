@@ -20,16 +20,16 @@ namespace
 void processorStartUp (benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI framework;
-    const int kit = GrumProcessor().kitInForceIndex();     // the default song's kit
+    const int kit = GrumProcessor().kitInForceIndex(); // the default song's kit
     const grum::Kit& k = grum::kKits[kit];
     const char* const names[] = { k.kick, k.hatClosed, k.hatOpen, k.click, k.perc, k.percAlt, k.bas, k.stab };
     const std::vector<grum::resources::Resource> table (grum::resources::kAll, grum::resources::kAll + grum::resources::kCount);
 
     for (auto _ : state)
     {
-        SampleLibrary fresh (table);                        // the index
+        SampleLibrary fresh (table); // the index
         for (const char* name : names)
-            benchmark::DoNotOptimize (fresh.load (name));   // the kit, decoded
+            benchmark::DoNotOptimize (fresh.load (name)); // the kit, decoded
         auto processor = std::make_unique<GrumProcessor>();
         benchmark::DoNotOptimize (processor.get());
     }

@@ -19,7 +19,7 @@ void BM_IndexAndDecodeDefaultKit (benchmark::State& state)
     const int kit = std::max (0, grum::wantedKit (grum::KitChoice {}));
     for (auto _ : state)
     {
-        SampleLibrary library (embedded());   // a fresh library, as in a new process
+        SampleLibrary library (embedded()); // a fresh library, as in a new process
         const grum::Kit& k = grum::kKits[kit];
         for (const char* name : { k.kick, k.hatClosed, k.hatOpen, k.click, k.perc, k.percAlt, k.bas, k.stab })
             benchmark::DoNotOptimize (library.load (name));

@@ -94,7 +94,10 @@ static void BM_RackDefaultSong (benchmark::State& state)
     const double stepsPerSample = 126.0 / 60.0 * 4.0 / kRate;
 
     // Schedule 32 bars once, so only the rack is measured.
-    struct Chunk { int first, count; };
+    struct Chunk
+    {
+        int first, count;
+    };
     std::vector<grum::Event> events;
     std::vector<Chunk> chunks;
     grum::Event buffer[grum::kMaxEvents];

@@ -27,7 +27,7 @@ struct Playing
         sprak::setInstallningsmapp (settings.getFile());
         host.collectAudio = host.collectEvents = host.collectMidi = false;
         host.playHead().setPlaying (true);
-        advance (40.0 * 4.0 * 60.0 / 126.0);        // to bar 40 of the default song
+        advance (40.0 * 4.0 * 60.0 / 126.0); // to bar 40 of the default song
         editor = std::make_unique<GrumEditor> (host.processor());
         editor->panel().refresh();
     }
@@ -126,7 +126,7 @@ void QuietRefreshTick (benchmark::State& state)
 {
     framework();
     Playing song;
-    for (int i = 0; i < 60; ++i)                    // let the last notes' flash fade
+    for (int i = 0; i < 60; ++i) // let the last notes' flash fade
         song.editor->panel().refresh();
     juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
     std::int64_t areas = 0, pixels = 0, ticks = 0;

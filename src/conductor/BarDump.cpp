@@ -58,7 +58,7 @@ bool parseUnit (const char* text, float& value)
         return false;
     errno = 0;
     char* end = nullptr;
-    const float v = std::strtof (text, &end);    // the float nearest the decimal, as a literal would give
+    const float v = std::strtof (text, &end); // the float nearest the decimal, as a literal would give
     if (*end != '\0' || errno != 0 || ! std::isfinite (v) || v < 0.0f || v > 1.0f)
         return false;
     value = v;
@@ -170,7 +170,7 @@ private:
         while (i < s.size() && s[i] != '"')
         {
             if (s[i] == '\\' || (unsigned char) s[i] < 0x20)
-                return false;   // lane codes and keys never need escapes
+                return false; // lane codes and keys never need escapes
             out += s[i++];
         }
         if (i >= s.size())
@@ -212,6 +212,7 @@ void writeBarJson (std::ostream& out, const BarState& st)
 {
     std::string line;
     line.reserve (4096);
+    // clang-format off
     line += "{\"bar\":";            appendInt (line, st.bar);
     line += ",\"style\":";          appendInt (line, st.style);
     line += ",\"pendingStyle\":";   appendInt (line, st.pendingStyle);
@@ -227,6 +228,7 @@ void writeBarJson (std::ostream& out, const BarState& st)
     line += ",\"densityTarget\":";  appendInt (line, st.densityTarget);
     line += ",\"stabDelay\":";      appendFloat (line, st.stabDelay);
     line += ",\"swingBoost\":";     appendFloat (line, st.swingBoost);
+    // clang-format on
 
     line += ",\"laneOn\":[";
     for (int lane = 0; lane < kNumLanes; ++lane)
@@ -259,12 +261,11 @@ void writeBarJson (std::ostream& out, const BarState& st)
 
 int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    Settings s;     // the defaults are the reference song's
+    Settings s; // the defaults are the reference song's
     long long from = 0, to = 0;
     const char* pinsPath = nullptr;
 
-    const auto fail = [&err] (const std::string& message)
-    {
+    const auto fail = [&err] (const std::string& message) {
         err << "grum bars: " << message << '\n';
         return 2;
     };
@@ -283,8 +284,7 @@ int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::o
 
         long long n = 0;
         const auto integer = [&] (long long lo, long long hi) { return parseInteger (value, lo, hi, n); };
-        const auto oneOf = [&] (std::initializer_list<long long> allowed)
-        {
+        const auto oneOf = [&] (std::initializer_list<long long> allowed) {
             if (! parseInteger (value, -(1ll << 62), 1ll << 62, n))
                 return false;
             for (long long v : allowed)
@@ -292,8 +292,7 @@ int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::o
                     return true;
             return false;
         };
-        const auto flagValue = [&] (bool& target)
-        {
+        const auto flagValue = [&] (bool& target) {
             if (! integer (0, 1))
                 return false;
             target = n != 0;
@@ -301,6 +300,7 @@ int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::o
         };
 
         bool ok = true;
+        // clang-format off
         if (flag == "--seed")               { ok = integer (1, 9999); s.seed = (int) n; }
         else if (flag == "--style")         { ok = integer (-1, 16); s.style = (int) n; }
         else if (flag == "--fras")          { ok = oneOf ({ 4, 8, 16, 32 }); s.phraseBars = (int) n; }
@@ -314,6 +314,7 @@ int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::o
         else if (flag == "--from")          { ok = integer (0, 1ll << 40); from = n; }
         else if (flag == "--to")            { ok = integer (0, 1ll << 40); to = n; }
         else if (flag == "--pins")          pinsPath = value;
+        // clang-format on
         else if (flag == "--locked")
         {
             ok = std::strlen (value) == kNumLanes;

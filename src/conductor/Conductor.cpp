@@ -64,7 +64,10 @@ void Conductor::parse (LaneGenome& g, const char* pattern) noexcept
         switch (c)
         {
             case 'X': step.velocity = 124; break;
-            case 'O': step.open = true; step.velocity = 96; break;
+            case 'O':
+                step.open = true;
+                step.velocity = 96;
+                break;
             case 'g': step.velocity = 66; break;
             case 'l': step.shift = 0.15f; break;
             case 'o': step.note = 12; break;
@@ -72,7 +75,7 @@ void Conductor::parse (LaneGenome& g, const char* pattern) noexcept
             case '5': step.note = 7; break;
             case '7': step.note = 10; break;
             case 'b': step.note = -2; break;
-            default: break;     // "x" and every unlisted character: a plain hit
+            default: break; // "x" and every unlisted character: a plain hit
         }
     }
 }
@@ -187,7 +190,7 @@ void Conductor::buildArc (int k, Section* out, std::int32_t& count, std::int32_t
         h = std::max (h, p);
         out[n++] = { Phase::INTRO, 0, h };
         sum = h;
-        arcLength = std::max (settings.songBars, 4 * p);    // not floored: the first arc may run long
+        arcLength = std::max (settings.songBars, 4 * p); // not floored: the first arc may run long
     }
 
     Phase next = Phase::GROOVE;
@@ -347,7 +350,7 @@ void Conductor::styleTransitionStep (std::int64_t p) noexcept
     if (i == 5)
         state.pendingStyle = -1;
     if (i == 2)
-        setGlobalStyle (s);     // swing, weights, cut chance and timbre follow from the third phrase
+        setGlobalStyle (s); // swing, weights, cut chance and timbre follow from the third phrase
 }
 
 void Conductor::applyPins (std::int64_t n) noexcept
@@ -366,7 +369,7 @@ void Conductor::applyPins (std::int64_t n) noexcept
             for (int lane = 0; lane < kNumLanes; ++lane)
             {
                 LaneGenome g = pin.lanes[lane];
-                g.length = std::min (std::max (g.length, 3), kMaxSteps);    // a pin from outside never indexes past the cells
+                g.length = std::min (std::max (g.length, 3), kMaxSteps); // a pin from outside never indexes past the cells
                 base[lane] = g;
                 state.lanes[lane] = g;
             }
@@ -398,12 +401,12 @@ void Conductor::computeBar (std::int64_t n, bool full) noexcept
         const float t = (float) (p - section.start) / (float) std::max (1, section.bars);
         switch (section.phase)
         {
-            case Phase::INTRO:    state.energy = 0.15f + 0.35f * t; break;
-            case Phase::GROOVE:   state.energy = 0.58f + 0.08f * std::sin (3.14159f * t); break;
+            case Phase::INTRO: state.energy = 0.15f + 0.35f * t; break;
+            case Phase::GROOVE: state.energy = 0.58f + 0.08f * std::sin (3.14159f * t); break;
             case Phase::SPANNING: state.energy = 0.62f + 0.36f * t * t; break;
-            case Phase::DROPP:    state.energy = 0.34f; break;
-            case Phase::SLAPP:    state.energy = 0.6f - 0.4f * t; break;
-            default:              state.energy = 0.5f; break;
+            case Phase::DROPP: state.energy = 0.34f; break;
+            case Phase::SLAPP: state.energy = 0.6f - 0.4f * t; break;
+            default: state.energy = 0.5f; break;
         }
     }
     else

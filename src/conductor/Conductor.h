@@ -70,7 +70,7 @@ public:
     Section arcN[kMaxSections] {};
     std::int32_t arcNCount = 0;
     std::int32_t arcNBars = 1;
-    std::int32_t builtArc = 0;          // index of the arc in arcN; 0 means none
+    std::int32_t builtArc = 0; // index of the arc in arcN; 0 means none
 
     const StyleDef* laneStyle[kNumLanes] {};
     const StyleDef* governing = &kStyles[0];

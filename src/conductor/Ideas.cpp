@@ -44,7 +44,7 @@ std::string ideaDescription (int current, int count, const std::string& styleNam
 {
     const std::string dot = "  \xc2\xb7  ";
     return "ID\xc3\x89 " + std::to_string (current + 1) + "/" + std::to_string (count) + dot + styleName + dot + "kit "
-           + kitName + dot + rootName (rootIndex) + "m";
+        + kitName + dot + rootName (rootIndex) + "m";
 }
 
 namespace
@@ -56,7 +56,7 @@ int drawOther (int lo, int hi, int avoid, RandomSource& random)
         return lo;
     if (avoid < lo || avoid > hi)
         return lo + random.nextInt (hi - lo + 1);
-    const int v = lo + random.nextInt (hi - lo);    // one fewer choice, then skip `avoid`
+    const int v = lo + random.nextInt (hi - lo); // one fewer choice, then skip `avoid`
     return v >= avoid ? v + 1 : v;
 }
 } // namespace

@@ -21,13 +21,13 @@ namespace grum
 
 struct Idea
 {
-    std::int32_t seed = 126;    // plain values of "seed", "stil", "kit", "rot"
+    std::int32_t seed = 126; // plain values of "seed", "stil", "kit", "rot"
     std::int32_t style = 0;
     std::int32_t kit = 0;
     std::int32_t root = 7;
-    float swing = 0.15f;        // "svang"
+    float swing = 0.15f; // "svang"
     std::string sources[kNumLanes];
-    std::vector<std::pair<std::string, float>> params;     // in capture order
+    std::vector<std::pair<std::string, float>> params; // in capture order
 };
 
 // The 76 parameter IDs an idea captures, in order: the effects, the six echo
@@ -52,9 +52,9 @@ std::string ideaDescription (int current, int count, const std::string& styleNam
 struct SongChoice
 {
     int seed = 126;
-    int style = 0;      // STIL value
-    int kit = 0;        // KIT value
-    int root = 7;       // ROT index
+    int style = 0; // STIL value
+    int kit = 0;   // KIT value
+    int root = 7;  // ROT index
 };
 SongChoice drawNewSong (const SongChoice& now, RandomSource& random);
 
@@ -63,15 +63,24 @@ int drawNewSeed (int now, RandomSource& random);
 
 //==============================================================================
 // GNISTA: one surprising change while the song plays.
-enum class SparkKind { Sound, Lane, Echo, Kit, Chaos, Swing, Nothing };
+enum class SparkKind
+{
+    Sound,
+    Lane,
+    Echo,
+    Kit,
+    Chaos,
+    Swing,
+    Nothing
+};
 
 struct Spark
 {
     SparkKind kind = SparkKind::Nothing;
-    int track = -1;         // Sound, Echo
-    int lane = -1;          // Lane: 0-7
-    int kit = 0;            // Kit: KIT value 1-44
-    float value = 0.0f;     // Echo: the send; Chaos, Swing: the new value
+    int track = -1;     // Sound, Echo
+    int lane = -1;      // Lane: 0-7
+    int kit = 0;        // Kit: KIT value 1-44
+    float value = 0.0f; // Echo: the send; Chaos, Swing: the new value
 };
 
 // Locked tracks keep their sound and echo; with every track locked the

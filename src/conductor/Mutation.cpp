@@ -149,7 +149,7 @@ void Conductor::mutateOnce (Rng& r, float chaos, bool allowNotes, bool force) no
 
     switch (kind)
     {
-        case 0:     // rotate by one step; the draw is spent on every lane
+        case 0: // rotate by one step; the draw is spent on every lane
         {
             const float c = r.unit();
             if (lane == CLICK || lane == PERC)
@@ -177,7 +177,7 @@ void Conductor::mutateOnce (Rng& r, float chaos, bool allowNotes, bool force) no
             toggleGhost (g, r, lane);
             break;
 
-        case 2:     // micro-timing: a laid-back nudge within the style's limit
+        case 2: // micro-timing: a laid-back nudge within the style's limit
         {
             const float m = std::max (style.shiftMax, 0.02f);
             int i = 0;
@@ -189,7 +189,7 @@ void Conductor::mutateOnce (Rng& r, float chaos, bool allowNotes, bool force) no
             break;
         }
 
-        case 3:     // polymeter: switch to one of the style's other lengths
+        case 3: // polymeter: switch to one of the style's other lengths
         {
             if (! isHatClickOrPerc (lane))
                 break;
@@ -204,7 +204,7 @@ void Conductor::mutateOnce (Rng& r, float chaos, bool allowNotes, bool force) no
             break;
         }
 
-        case 4:     // chance: a certain step becomes a maybe, a maybe becomes certain
+        case 4: // chance: a certain step becomes a maybe, a maybe becomes certain
         {
             if (! isHatClickOrPerc (lane))
                 break;
@@ -228,7 +228,7 @@ void Conductor::mutateOnce (Rng& r, float chaos, bool allowNotes, bool force) no
                 toggleGhost (g, r, lane);
             break;
 
-        default:    // no kind has weight: nothing to apply
+        default: // no kind has weight: nothing to apply
             break;
     }
 }
@@ -303,7 +303,8 @@ void Conductor::toggleGhost (LaneGenome& g, Rng& r, int lane) const noexcept
 {
     const int length = lengthOf (g);
     const int n = soundingSteps (g);
-    const int full = lane == STAB ? 2 : lane == BAS ? 6 : length * 3 / 4;
+    const int full = lane == STAB ? 2 : lane == BAS ? 6
+                                                    : length * 3 / 4;
 
     // A lane keeps its last note, except STAB, whose only chord may go.
     if (lane == STAB ? n > 0 : n > 1)
@@ -331,7 +332,7 @@ void Conductor::toggleGhost (LaneGenome& g, Rng& r, int lane) const noexcept
         if (g.steps[i].on || ! maskAllows (mask, i))
             continue;
         if (lane == BAS && i % 4 == 0)
-            continue;   // the bass stays off the kick
+            continue; // the bass stays off the kick
 
         g.steps[i] = Step {};
         g.steps[i].on = true;

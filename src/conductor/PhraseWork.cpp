@@ -69,8 +69,7 @@ void Conductor::phraseWork (std::int64_t n) noexcept
 
     // Novelty: a phrase that repeats one of the last sixteen is mutated again.
     std::uint64_t f = fingerprint();
-    const auto seen = [this] (std::uint64_t x)
-    {
+    const auto seen = [this] (std::uint64_t x) {
         for (int i = 0; i < std::min (historyCount, 16); ++i)
             if (history[i] == x)
                 return true;
@@ -148,7 +147,7 @@ void Conductor::thin (Rng& r, int target) noexcept
             break;
 
         if (soundingSteps (g) < 2)
-            break;      // a lane never loses its last step
+            break; // a lane never loses its last step
         g.steps[chosen].on = false;
     }
 }
@@ -176,8 +175,8 @@ void Conductor::gatesWalkAndWaves (std::int64_t n, bool full) noexcept
             const float u1 = w.unit();
             float w0 = v[0] + (2.0f * u0 - 1.0f) * s;
             float w1 = v[1] + (2.0f * u1 - 1.0f) * s;
-            w0 += (e - w0) * 0.08f;                     // macro 1 follows the energy
-            w1 += (targets[lane][1] - w1) * 0.03f;      // the others follow the style
+            w0 += (e - w0) * 0.08f;                // macro 1 follows the energy
+            w1 += (targets[lane][1] - w1) * 0.03f; // the others follow the style
             w0 = clamp01 (w0);
             w1 = clamp01 (w1);
 
@@ -214,7 +213,7 @@ void Conductor::gatesWalkAndWaves (std::int64_t n, bool full) noexcept
         state.laneOn[state.cutLane] = false;
 
     if (state.phase == Phase::DROPP)
-        state.timbre[STAB][1] = std::max (0.8f, state.timbre[STAB][1]);     // the STAB echo swells
+        state.timbre[STAB][1] = std::max (0.8f, state.timbre[STAB][1]); // the STAB echo swells
 
     state.stabDelay = governing->shiftMax * (0.5f * std::sin (a / 11.0f) + 0.5f);
     state.swingBoost = 0.12f * std::max (0.0f, std::sin (a / 13.0f));

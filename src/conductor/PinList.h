@@ -60,7 +60,7 @@ private:
     Pin list[kMaxPins] {};
     std::int32_t stamps[kMaxPins] {};
     std::int32_t n = 0;
-    std::int32_t stampCounter = 0;      // only ever increases
+    std::int32_t stampCounter = 0; // only ever increases
     std::atomic<std::int32_t> pinGeneration { 0 };
     std::atomic<int> lockWord { 0 };
 };

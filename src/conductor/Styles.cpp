@@ -13,6 +13,7 @@ namespace
 // lengths and weights; timbre targets and note palette. Every number is a
 // float literal so that each value is the float nearest the written decimal.
 
+// clang-format off
 struct Head
 {
     const char* name;
@@ -210,6 +211,7 @@ const StyleDef kStyles[kNumStyles] = {
     makeRow (8),  makeRow (9),  makeRow (10), makeRow (11),
     makeRow (12), makeRow (13), makeRow (14), makeRow (15),
 };
+// clang-format on
 
 const StyleDef& styleRow (int style, const StyleDef* learned) noexcept
 {
@@ -248,7 +250,7 @@ LearnedStyle::LearnedStyle (const LearnedStyle& other) noexcept
 LearnedStyle& LearnedStyle::operator= (const LearnedStyle& other) noexcept
 {
     if (this == &other)
-        return *this;   // memcpy onto itself is undefined
+        return *this; // memcpy onto itself is undefined
     std::memcpy (patternText, other.patternText, sizeof (patternText));
     std::memcpy (fillMaskText, other.fillMaskText, sizeof (fillMaskText));
     std::memcpy (name, other.name, sizeof (name));

@@ -11,28 +11,28 @@
 namespace grum
 {
 
-constexpr int kNumStyles = 16;      // built-in rows 0..15
-constexpr int kLearnedStyle = 16;   // the style index of the learned style
+constexpr int kNumStyles = 16;    // built-in rows 0..15
+constexpr int kLearnedStyle = 16; // the style index of the learned style
 
 struct StyleDef
 {
-    const char* name;                   // upper-case display name
-    const char* description;            // one Swedish line for the header
-    std::int32_t bpm;                   // tempo hint only; the conductor ignores it
-    float swing;                        // added to SVÄNG on odd sixteenths
-    float shiftMax;                     // largest micro-timing mutation; scales the STAB delay wave
-    const char* patterns[kNumLanes];    // base patterns, KICK..STAB
-    const char* fillMasks[kNumLanes];   // "x" marks where notes may be added or moved to
-    std::int32_t altLengths[3][4];      // HAT, CLICK, PERC: lengths to switch to; below 3 means none
-    float laneWeights[kNumLanes];       // chance a mutation hits each lane (KICK never)
-    float kindWeights[6];               // chance of each mutation kind 0..5
-    float cutChance;                    // base chance of cutting a lane for a phrase
-    float timbreDrive;                  // KICK M4, BAS M3, CLICK M4 as drive * 0.5 + 0.3
-    float timbreDub;                    // STAB M2 and M3
-    float timbreHat;                    // HAT M2
-    float timbreBass;                   // BAS M2
-    std::int8_t notes[8];               // palette of note mutations
-    std::int32_t neighbours[4];         // rows style drift may move to
+    const char* name;                 // upper-case display name
+    const char* description;          // one Swedish line for the header
+    std::int32_t bpm;                 // tempo hint only; the conductor ignores it
+    float swing;                      // added to SVÄNG on odd sixteenths
+    float shiftMax;                   // largest micro-timing mutation; scales the STAB delay wave
+    const char* patterns[kNumLanes];  // base patterns, KICK..STAB
+    const char* fillMasks[kNumLanes]; // "x" marks where notes may be added or moved to
+    std::int32_t altLengths[3][4];    // HAT, CLICK, PERC: lengths to switch to; below 3 means none
+    float laneWeights[kNumLanes];     // chance a mutation hits each lane (KICK never)
+    float kindWeights[6];             // chance of each mutation kind 0..5
+    float cutChance;                  // base chance of cutting a lane for a phrase
+    float timbreDrive;                // KICK M4, BAS M3, CLICK M4 as drive * 0.5 + 0.3
+    float timbreDub;                  // STAB M2 and M3
+    float timbreHat;                  // HAT M2
+    float timbreBass;                 // BAS M2
+    std::int8_t notes[8];             // palette of note mutations
+    std::int32_t neighbours[4];       // rows style drift may move to
 };
 
 extern const StyleDef kStyles[kNumStyles];
@@ -47,7 +47,7 @@ const StyleDef& styleRow (int style, const StyleDef* learned) noexcept;
 // so a copy never points into the record it was copied from.
 struct LearnedStyle
 {
-    static constexpr int kTextBytes = 34;     // at most 33 characters and a terminator
+    static constexpr int kTextBytes = 34; // at most 33 characters and a terminator
     static constexpr int kNameBytes = 40;
     static constexpr int kOriginBytes = 160;
 

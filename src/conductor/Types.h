@@ -10,6 +10,7 @@
 namespace grum
 {
 
+// clang-format off
 constexpr int kNumLanes = 6;      // KICK, HAT, CLICK, PERC, BAS, STAB
 constexpr int kMaxSteps = 32;     // cells in a lane pattern
 constexpr int kMaxSections = 64;  // sections in one song arc
@@ -25,6 +26,7 @@ const char* laneName (int lane) noexcept;
 constexpr int kLaneDefaultNote[kNumLanes] = { 36, 42, 37, 75, 43, 55 };
 
 enum class Phase : std::uint32_t { INTRO = 0, GROOVE = 1, SPANNING = 2, DROPP = 3, SLAPP = 4 };
+// clang-format on
 
 // Phase display name (UTF-8), "?" above 4. Never null.
 const char* phaseName (Phase phase) noexcept;
@@ -76,16 +78,16 @@ struct Rng
 struct Step
 {
     bool on = false;
-    bool open = false;          // open hat on HAT, passed on as an accent elsewhere
+    bool open = false; // open hat on HAT, passed on as an accent elsewhere
     std::uint8_t velocity = 100;
-    float chance = 1.0f;        // 0.999 and above always fires
-    float shift = 0.0f;         // micro-timing in sixteenths, positive is late
-    std::int8_t note = 0;       // semitone offset (BAS: from the key, PERC: from its base note)
+    float chance = 1.0f;  // 0.999 and above always fires
+    float shift = 0.0f;   // micro-timing in sixteenths, positive is late
+    std::int8_t note = 0; // semitone offset (BAS: from the key, PERC: from its base note)
 };
 
 struct LaneGenome
 {
-    std::int32_t length = 16;   // 3..32 once parsed; the renderer plays cell (step mod length)
+    std::int32_t length = 16; // 3..32 once parsed; the renderer plays cell (step mod length)
     Step steps[kMaxSteps] {};
 };
 
@@ -108,20 +110,20 @@ inline int soundingSteps (const LaneGenome& g) noexcept
 struct Section
 {
     Phase phase = Phase::INTRO;
-    std::int32_t start = 0;     // first bar, counted from the start of the arc
+    std::int32_t start = 0; // first bar, counted from the start of the arc
     std::int32_t bars = 1;
 };
 
-struct StyleDef;                // the style record, with the style table
+struct StyleDef; // the style record, with the style table
 struct Pin;
 
 // Everything that shapes the song, rebuilt by the processor before each block.
 struct Settings
 {
     std::int32_t seed = 126;
-    std::int32_t style = -1;        // -1 AUTO, 0..15 a built-in style, 16 the learned style
-    std::int32_t phraseBars = 8;    // 4, 8, 16 or 32
-    std::int32_t songBars = 128;    // 64, 128, 192, 256 or 512
+    std::int32_t style = -1;     // -1 AUTO, 0..15 a built-in style, 16 the learned style
+    std::int32_t phraseBars = 8; // 4, 8, 16 or 32
+    std::int32_t songBars = 128; // 64, 128, 192, 256 or 512
     float chaos = 0.35f;
     bool energyAuto = true;
     float energy = 0.6f;
@@ -129,9 +131,9 @@ struct Settings
     bool styleWander = true;
     bool keyWander = true;
     bool locked[kNumLanes] {};
-    const StyleDef* learned = nullptr;  // borrowed; used when style is 16
+    const StyleDef* learned = nullptr; // borrowed; used when style is 16
     std::int32_t learnedGeneration = 0;
-    const Pin* pins = nullptr;          // borrowed; sorted by bar
+    const Pin* pins = nullptr; // borrowed; sorted by bar
     std::int32_t pinCount = 0;
     std::int32_t pinGeneration = 0;
 };
@@ -157,7 +159,7 @@ struct BarState
     std::int32_t arcBars = 1;
     float stabDelay = 0.0f;
     float swingBoost = 0.0f;
-    std::int32_t keyOffset = 0;     // always within -5..+6
+    std::int32_t keyOffset = 0; // always within -5..+6
     std::int32_t cutLane = -1;
     std::int64_t cutUntil = -1;
     std::int32_t density = 0;
@@ -173,12 +175,12 @@ struct Pin
 // One note inside the current render chunk.
 struct Event
 {
-    std::int32_t offset = 0;    // sample index within the chunk
+    std::int32_t offset = 0; // sample index within the chunk
     std::int32_t lane = 0;
     std::int32_t note = 0;
-    float velocity = 1.0f;      // 0.05..1
+    float velocity = 1.0f; // 0.05..1
     bool open = false;
-    std::int32_t length = 0;    // samples
+    std::int32_t length = 0; // samples
 };
 
 static_assert (std::is_trivially_copyable_v<Step>);

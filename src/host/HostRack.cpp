@@ -30,16 +30,47 @@ const char* const kWants[HostRack::kNumMacros][7] = {
 // Words that make a parameter too dangerous to link or randomise: levels,
 // mixes, tempo, MIDI routing, presets.
 const char* const kRiskyWords[] = {
-    "volume", "volym", "gain", "level", "niv\xc3\xa5", "master", "output", "out ", "bypass", "mix", "dry",
-    "wet", "tempo", "bpm", "midi", "channel", "kanal", "spela", "play", "seed", "preset", "program",
+    "volume",
+    "volym",
+    "gain",
+    "level",
+    "niv\xc3\xa5",
+    "master",
+    "output",
+    "out ",
+    "bypass",
+    "mix",
+    "dry",
+    "wet",
+    "tempo",
+    "bpm",
+    "midi",
+    "channel",
+    "kanal",
+    "spela",
+    "play",
+    "seed",
+    "preset",
+    "program",
 };
 
 // Product names of the maker's own plug-ins, looked for as VST3 bundles.
 const char* const kSiblingInstruments[] = {
-    "GRUM", "MULLER", "DUNK", "BRUS", "KNASTER", "SUS", "DAN", "KLANG", "VAGOR",
+    "GRUM",
+    "MULLER",
+    "DUNK",
+    "BRUS",
+    "KNASTER",
+    "SUS",
+    "DAN",
+    "KLANG",
+    "VAGOR",
 };
 const char* const kSiblingEffects[] = {
-    "EKO", "SKEV", "KROSS", "DIS",
+    "EKO",
+    "SKEV",
+    "KROSS",
+    "DIS",
 };
 
 juce::File favoritesOverride;
@@ -170,11 +201,10 @@ void HostRack::PluginWindow::closeButtonPressed()
 {
     // Deleting the window from inside its own callback is not safe: ask for it
     // on the message thread, unless the window is gone by then.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginWindow> (this)]
-    {
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginWindow> (this)] {
         if (safe != nullptr && safe->closed)
         {
-            auto close = safe->closed;      // the call deletes the window and its copy
+            auto close = safe->closed; // the call deletes the window and its copy
             close();
         }
     });
@@ -204,20 +234,20 @@ juce::AudioPluginFormatManager& HostRack::formats()
 
     // The platform's formats in this order: Audio Unit where it exists, VST3, LV2.
     formatManager = std::make_unique<juce::AudioPluginFormatManager>();
-   #if JUCE_PLUGINHOST_AU && JUCE_MAC
+#if JUCE_PLUGINHOST_AU && JUCE_MAC
     formatManager->addFormat (new juce::AudioUnitPluginFormat());
-   #endif
-   #if JUCE_PLUGINHOST_VST3
+#endif
+#if JUCE_PLUGINHOST_VST3
     formatManager->addFormat (new juce::VST3PluginFormat());
-   #endif
-   #if JUCE_PLUGINHOST_LV2
+#endif
+#if JUCE_PLUGINHOST_LV2
     auto* lv2 = new juce::LV2PluginFormat();
     formatManager->addFormat (lv2);
     // The standard folders are read when the format is made; LV2_PATH adds
     // the user's own, as every LV2 host does.
     if (const char* extra = std::getenv ("LV2_PATH"); extra != nullptr && *extra != 0)
         lv2->searchPathsForPlugins (juce::FileSearchPath (juce::String (extra).replaceCharacter (':', ';')), true, false);
-   #endif
+#endif
     return *formatManager;
 }
 
@@ -359,8 +389,7 @@ juce::Array<juce::PluginDescription> HostRack::discover()
 
 juce::String HostRack::describe (const juce::String& what, juce::PluginDescription& result)
 {
-    auto first = [&result] (juce::AudioPluginFormat& f, const juce::String& id)
-    {
+    auto first = [&result] (juce::AudioPluginFormat& f, const juce::String& id) {
         juce::OwnedArray<juce::PluginDescription> types;
         f.findAllTypesForFile (types, id);
         if (types.isEmpty())
@@ -772,7 +801,9 @@ juce::File HostRack::Favorites::file()
     if (favoritesOverride != juce::File())
         return favoritesOverride;
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Dovhammar").getChildFile ("GRUM").getChildFile ("favoriter.xml");
+        .getChildFile ("Dovhammar")
+        .getChildFile ("GRUM")
+        .getChildFile ("favoriter.xml");
 }
 
 void HostRack::Favorites::overrideFile (const juce::File& f)
@@ -836,13 +867,13 @@ void HostRack::Favorites::remember (const juce::PluginDescription& description, 
 
 juce::StringArray HostRack::siblingFolders()
 {
-   #if JUCE_MAC
+#if JUCE_MAC
     return { "~/Library/Audio/Plug-Ins/VST3", "/Library/Audio/Plug-Ins/VST3" };
-   #elif JUCE_WINDOWS
+#elif JUCE_WINDOWS
     return { juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getChildFile ("Common Files").getChildFile ("VST3").getFullPathName() };
-   #else
+#else
     return { "~/.vst3", "/usr/lib/vst3", "/usr/local/lib/vst3" };
-   #endif
+#endif
 }
 
 juce::Array<juce::File> HostRack::findSiblings (bool effect)
@@ -856,8 +887,7 @@ juce::Array<juce::File> HostRack::findSiblings (bool effect)
 juce::Array<juce::File> HostRack::findSiblings (bool effect, const juce::Array<juce::File>& folders)
 {
     juce::Array<juce::File> found;
-    auto look = [&] (const char* name)
-    {
+    auto look = [&] (const char* name) {
         for (const auto& folder : folders)
         {
             const auto candidate = folder.getChildFile (juce::String (name) + ".vst3");

@@ -76,30 +76,41 @@ public:
 
         // The busy flag: the audio thread only tries it; the message thread
         // holds it while it swaps the plug-in or changes mappings.
-        bool tryLock() noexcept { int expected = 0; return busy.compare_exchange_strong (expected, 1, std::memory_order_acquire); }
-        void lock() noexcept { while (! tryLock()) juce::Thread::yield(); }
+        bool tryLock() noexcept
+        {
+            int expected = 0;
+            return busy.compare_exchange_strong (expected, 1, std::memory_order_acquire);
+        }
+        void lock() noexcept
+        {
+            while (! tryLock()) juce::Thread::yield();
+        }
         void unlock() noexcept { busy.store (0, std::memory_order_release); }
 
     private:
         friend class HostRack;
 
         void clearMappings() noexcept;
-        void listenTo (juce::AudioPluginInstance* p);      // message thread
-        void stopListening();                              // message thread
+        void listenTo (juce::AudioPluginInstance* p); // message thread
+        void stopListening();                         // message thread
 
         std::atomic<int>* changes = nullptr;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::PluginDescription desc;
         std::atomic<int> busy { 0 };
         juce::MidiBuffer midi;
-        struct PendingOff { int position; int note; };
+        struct PendingOff
+        {
+            int position;
+            int note;
+        };
         PendingOff pending[kMaxPendingNoteOffs] {};
         int numPending = 0;
         juce::AudioBuffer<float> channels;
         std::unique_ptr<PluginWindow> editorWindow;
         std::unique_ptr<juce::MemoryBlock> undo;
         juce::Array<juce::AudioProcessorParameter*> listened;
-        std::unique_ptr<juce::XmlElement> kept;    // the saved SLOT of a missing plug-in
+        std::unique_ptr<juce::XmlElement> kept; // the saved SLOT of a missing plug-in
 
         JUCE_DECLARE_NON_COPYABLE (Slot)
     };
@@ -146,7 +157,7 @@ public:
 
     // The macro mappings (message thread).
     int autoLink (int track);
-    void startLearning (int track, int macro);      // 0-3
+    void startLearning (int track, int macro); // 0-3
     void unlink (int track, int macro);
 
     // Nudges (amount 0.25) or randomises (1.0) the slot's parameters; returns
@@ -195,7 +206,7 @@ public:
     // Favourites and sibling products (message thread).
     struct Favorites
     {
-        juce::OwnedArray<juce::PluginDescription> list;      // newest first
+        juce::OwnedArray<juce::PluginDescription> list; // newest first
 
         // The favourites file in the user's application-data folder.
         static juce::File file();
@@ -228,7 +239,7 @@ private:
         std::atomic<juce::AudioPlayHead*>& head;
     };
 
-    juce::AudioPluginFormatManager& formats();      // message thread, made on first use
+    juce::AudioPluginFormatManager& formats(); // message thread, made on first use
     juce::String load (int track, const juce::PluginDescription& description,
                        const juce::MemoryBlock& state, bool effect, bool remember);
     static void allocateChannels (Slot& s, int maximumBlock);

@@ -46,18 +46,18 @@ const Weighted kStutterTracks[] = { { 4, PERC }, { 3, HAT }, { 3, CLICK }, { 2, 
 const Weighted kPitchTracks[] = { { 5, PERC }, { 3, STAB }, { 2, BAS }, { 2, CLICK }, { 1, HAT } };
 const Weighted kCrushTracks[] = { { 3, PERC }, { 3, CLICK }, { 2, HAT }, { 2, STAB }, { 1, Banor::kAllTracks } };
 const Weighted kChopTracks[] = { { 3, STAB }, { 3, BAS }, { 2, HAT }, { 2, Banor::kAllTracks } };
-const Weighted kMacroTracks[] = { { 4, BAS }, { 3, STAB }, { 2, PERC }, { 1, HAT } };     // M1-M4, Rotera nästa
+const Weighted kMacroTracks[] = { { 4, BAS }, { 3, STAB }, { 2, PERC }, { 1, HAT } }; // M1-M4, Rotera nästa
 
 // Rates by weight, out of 102; "1/4" is never chosen.
 const Weighted kRates[] = {
-    { 40, 1 },      // "1/16"
-    { 15, 2 },      // "1/8"
-    { 12, 4 },      // "1/16T"
-    { 10, 6 },      // "3/16"
-    { 8, 7 },       // "5/16"
-    { 8, 0 },       // "1/32"
-    { 5, 5 },       // "1/8T"
-    { 4, 8 },       // "5-del"
+    { 40, 1 }, // "1/16"
+    { 15, 2 }, // "1/8"
+    { 12, 4 }, // "1/16T"
+    { 10, 6 }, // "3/16"
+    { 8, 7 },  // "5/16"
+    { 8, 0 },  // "1/32"
+    { 5, 5 },  // "1/8T"
+    { 4, 8 },  // "5-del"
 };
 
 constexpr int kStepChoices[10] = { 5, 7, 8, 9, 11, 12, 13, 16, 16, 16 };
@@ -85,12 +85,12 @@ BanaRecipe drawBanaRecipe (RandomSource& random)
     switch (r.target)
     {
         case Banor::EchoThrow: r.track = draw (random, kEchoThrowTracks); break;
-        case Banor::Filter:    r.track = draw (random, kFilterTracks); break;
-        case Banor::Stutter:   r.track = draw (random, kStutterTracks); break;
-        case Banor::Pitch:     r.track = draw (random, kPitchTracks); break;
-        case Banor::Crush:     r.track = draw (random, kCrushTracks); break;
-        case Banor::Chop:      r.track = draw (random, kChopTracks); break;
-        default:               r.track = draw (random, kMacroTracks); break;
+        case Banor::Filter: r.track = draw (random, kFilterTracks); break;
+        case Banor::Stutter: r.track = draw (random, kStutterTracks); break;
+        case Banor::Pitch: r.track = draw (random, kPitchTracks); break;
+        case Banor::Crush: r.track = draw (random, kCrushTracks); break;
+        case Banor::Chop: r.track = draw (random, kChopTracks); break;
+        default: r.track = draw (random, kMacroTracks); break;
     }
     r.steps = kStepChoices[random.nextInt (10)];
     r.hits = 1 + random.nextInt (r.steps / 2 > 1 ? r.steps / 2 : 1);

@@ -14,18 +14,18 @@ class RandomSource
 {
 public:
     virtual ~RandomSource() = default;
-    virtual int nextInt (int k) = 0;        // 0 ... k - 1
-    virtual float nextFloat() = 0;          // [0, 1)
+    virtual int nextInt (int k) = 0; // 0 ... k - 1
+    virtual float nextFloat() = 0;   // [0, 1)
 };
 
 struct BanaRecipe
 {
     int target = Banor::Off;
-    int track = 0;          // 0..5, or Banor::kAllTracks
+    int track = 0; // 0..5, or Banor::kAllTracks
     int steps = 16;
     int hits = 1;
     int rotation = 0;
-    int rate = 1;           // index into Banor::kRateSteps
+    int rate = 1; // index into Banor::kRateSteps
     float depth = 0.5f;
     float decay = 0.3f;
 };

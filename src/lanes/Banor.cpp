@@ -8,15 +8,15 @@ namespace grum
 {
 
 const double Banor::kRateSteps[kNumRates] = {
-    0.5,            // "1/32"
-    1.0,            // "1/16"
-    2.0,            // "1/8"
-    4.0,            // "1/4"
-    2.0 / 3.0,      // "1/16T"
-    4.0 / 3.0,      // "1/8T"
-    3.0,            // "3/16"
-    5.0,            // "5/16"
-    0.8,            // "5-del"
+    0.5,       // "1/32"
+    1.0,       // "1/16"
+    2.0,       // "1/8"
+    4.0,       // "1/4"
+    2.0 / 3.0, // "1/16T"
+    4.0 / 3.0, // "1/8T"
+    3.0,       // "3/16"
+    5.0,       // "5/16"
+    0.8,       // "5-del"
 };
 
 bool Banor::any (int target, int track) const noexcept
@@ -124,7 +124,7 @@ void Banor::clock (const ChunkClock& chunk, bool playing, std::int64_t bufferSta
         return;
     }
 
-    const double p = chunk.startStep() * 0.25;      // beats
+    const double p = chunk.startStep() * 0.25; // beats
     const double beatsPerSample = s * 0.25;
 
     // A jump of the song position (a loop, a seek): the rotations that

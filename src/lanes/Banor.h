@@ -38,9 +38,9 @@ public:
     };
     static constexpr int kNumTargets = 12;
 
-    static constexpr int kAllTracks = 6;    // the SPÅR choice "ALLA"
-    static constexpr int kChunk = 512;      // samples per envelope buffer
-    static constexpr int kMaxHits = 16;     // hit positions recorded per lane and chunk
+    static constexpr int kAllTracks = 6; // the SPÅR choice "ALLA"
+    static constexpr int kChunk = 512;   // samples per envelope buffer
+    static constexpr int kMaxHits = 16;  // hit positions recorded per lane and chunk
 
     // Length of one lane step in sixteenth notes for each TAKT choice:
     // "1/32", "1/16", "1/8", "1/4", "1/16T", "1/8T", "3/16", "5/16", "5-del".
@@ -115,9 +115,9 @@ private:
     {
         float level = 0.0f;
         float coefficient = 0.0f;
-        std::int64_t step = 0;              // current lane-step index
-        std::int64_t lastEvaluated = -1;    // -1: none
-        int extraRotation = 0;              // 0..63, from "Rotera nästa" of the lane before
+        std::int64_t step = 0;           // current lane-step index
+        std::int64_t lastEvaluated = -1; // -1: none
+        int extraRotation = 0;           // 0..63, from "Rotera nästa" of the lane before
         int hits[kMaxHits] {};
         int hitCount = 0;
     };

@@ -18,11 +18,11 @@ namespace grum
 
 struct ChunkClock
 {
-    double anchorStep = 0.0;        // step position (sixteenths) at the anchor sample
-    std::int64_t anchorSample = 0;  // the anchor, counted like start
-    std::int64_t start = 0;         // first sample of the chunk, counted from the start of playback
-    int n = 0;                      // samples in the chunk, at most 512
-    double stepsPerSample = 0.0;    // (bpm / 60) * 4 / sample rate
+    double anchorStep = 0.0;       // step position (sixteenths) at the anchor sample
+    std::int64_t anchorSample = 0; // the anchor, counted like start
+    std::int64_t start = 0;        // first sample of the chunk, counted from the start of playback
+    int n = 0;                     // samples in the chunk, at most 512
+    double stepsPerSample = 0.0;   // (bpm / 60) * 4 / sample rate
     // The song's own sample count (from the song's start, at the tempo in
     // force when playback started or jumped) at sample 0 of this count: the
     // free-running parts of the sound take their state from it.
@@ -42,7 +42,7 @@ struct ChunkClock
     static constexpr int kGrid = 512;
     std::int64_t segmentStart = 0;
     int segmentLength = 0;
-    std::int64_t segmentBar = 0;    // the bar whose timbre the segment takes
+    std::int64_t segmentBar = 0; // the bar whose timbre the segment takes
 
     std::int64_t firstOfSegment() const noexcept { return segmentLength > 0 ? segmentStart : start; }
     int lengthOfSegment() const noexcept { return segmentLength > 0 ? segmentLength : n; }

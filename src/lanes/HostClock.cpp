@@ -75,7 +75,7 @@ HostClock::Block HostClock::follow (const HostPosition& host, double tempoParam,
         b.source = Source::FreeRunning;
     }
     else
-        b.playing = false;  // nothing to start from
+        b.playing = false; // nothing to start from
     return advance (b, numSamples);
 }
 
@@ -86,7 +86,7 @@ HostClock::Block HostClock::standalone (bool spela, double tempoParam, int numSa
     if (spela)
     {
         if (! wasPlaying)
-            standaloneBeat = 0.0;       // the first step played is step 0
+            standaloneBeat = 0.0; // the first step played is step 0
         b.playing = true;
         b.startBeat = standaloneBeat;
         b.source = Source::Standalone;

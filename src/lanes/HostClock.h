@@ -27,27 +27,34 @@ namespace grum
 // What a host's play head said about one block. Any part may be missing.
 struct HostPosition
 {
-    bool available = false;         // the host answered at all
+    bool available = false; // the host answered at all
     bool playing = false;
     bool hasBpm = false;
     double bpm = 0.0;
     bool hasBeat = false;
-    double beat = 0.0;              // quarter notes since the song's start
+    double beat = 0.0; // quarter notes since the song's start
     bool hasSamples = false;
-    std::int64_t samples = 0;       // samples since the song's start
+    std::int64_t samples = 0; // samples since the song's start
 };
 
 class HostClock
 {
 public:
     // Which rule placed the last block.
-    enum class Source { Stopped, Beat, Samples, FreeRunning, Standalone };
+    enum class Source
+    {
+        Stopped,
+        Beat,
+        Samples,
+        FreeRunning,
+        Standalone
+    };
 
     struct Block
     {
         bool playing = false;
-        double startBeat = 0.0;     // where the block starts, in quarter notes
-        double bpm = 126.0;         // limited to kMinBpm ... kMaxBpm
+        double startBeat = 0.0; // where the block starts, in quarter notes
+        double bpm = 126.0;     // limited to kMinBpm ... kMaxBpm
         Source source = Source::Stopped;
     };
 
@@ -72,8 +79,8 @@ private:
 
     double rate = 44100.0;
     bool wasPlaying = false;
-    double endBeat = 0.0;           // where the last playing block ended
-    double lastBpm = 126.0;         // its tempo
+    double endBeat = 0.0;   // where the last playing block ended
+    double lastBpm = 126.0; // its tempo
     double standaloneBeat = 0.0;
 };
 

@@ -23,7 +23,7 @@ public:
     // A block's events at most: every chunk's 256 events as STAB chords of
     // four notes, on and off, for a block of 4096 samples, with room to spare.
     static constexpr int kEvents = 8 * 256 * 4 * 2;
-    static constexpr size_t kBytes = (size_t) kEvents * 12;     // a MidiBuffer event takes at most 9 bytes
+    static constexpr size_t kBytes = (size_t) kEvents * 12; // a MidiBuffer event takes at most 9 bytes
 
     // set-up thread: our storage, ready to lend.
     void prepare()
@@ -51,7 +51,7 @@ public:
 
 private:
     juce::MidiBuffer own;
-    const juce::uint8* lent = nullptr;      // where our storage went: compared, never read
+    const juce::uint8* lent = nullptr; // where our storage went: compared, never read
 };
 
 } // namespace grum

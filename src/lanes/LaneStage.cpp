@@ -64,8 +64,8 @@ int LaneStage::apply (const ChunkClock& chunk, bool playing, double bpm, const B
     // in the unplayed part is skipped and no level from it carries on.
     const bool sameSegment = segmentValid && playing == segmentPlaying && first == segmentStart && length == segmentLength;
     const bool sameClock = ! playing
-                           || (chunk.anchorStep == piece.anchorStep && chunk.anchorSample == piece.anchorSample
-                               && chunk.stepsPerSample == piece.stepsPerSample);
+        || (chunk.anchorStep == piece.anchorStep && chunk.anchorSample == piece.anchorSample
+            && chunk.stepsPerSample == piece.stepsPerSample);
     if (chunk.start == first || ! sameSegment || ! sameClock)
     {
         if (segmentValid && playedEnd > piece.start && playedEnd < piece.start + piece.n)
@@ -161,7 +161,7 @@ void LaneStage::queueStutters (double bpm, int n, const Event* events, int count
 {
     if (! (bpm > 0.0))
         return;
-    const int spacing = std::max (1, (int) (sampleRate * 60.0 / bpm * 0.125));   // a thirty-second note
+    const int spacing = std::max (1, (int) (sampleRate * 60.0 / bpm * 0.125)); // a thirty-second note
 
     for (int b = 0; b < kNumBanor; ++b)
     {

@@ -18,7 +18,11 @@ namespace grum
 {
 
 // Where an event of a chunk came from.
-enum EventSource : std::uint8_t { Scheduled = 0, Retrigger = 1 };
+enum EventSource : std::uint8_t
+{
+    Scheduled = 0,
+    Retrigger = 1
+};
 
 class LaneStage
 {
@@ -57,7 +61,7 @@ private:
 
     double sampleRate = 44100.0;
     Event last[kNumLanes] {};
-    std::int64_t lastAt[kNumLanes] {};      // where it played, on the chunks' count
+    std::int64_t lastAt[kNumLanes] {}; // where it played, on the chunks' count
     Event queue[kMaxQueued] {};
     int queueCount = 0;
 

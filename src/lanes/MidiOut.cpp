@@ -49,7 +49,7 @@ void MidiOut::strike (MidiSink& sink, int sample, int channel, int note, int vel
             break;
         }
     if (heldCount >= kMaxHeld)
-        return;         // a note we could not end later is better not started
+        return; // a note we could not end later is better not started
 
     Held& h = list[heldCount++];
     h.channel = channel;

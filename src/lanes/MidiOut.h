@@ -29,7 +29,11 @@ constexpr int kStabChord[4] = { 0, 3, 7, 10 };
 constexpr int kStabChordSize = 4;
 
 // The MIDI-KANALER choices.
-enum MidiLayout : int { GmDrums10 = 0, OnePerTrack = 1 };
+enum MidiLayout : int
+{
+    GmDrums10 = 0,
+    OnePerTrack = 1
+};
 
 // Channel 1-16 of a track's notes: one per track (KICK 1 ... STAB 6), or the
 // General MIDI layout with the four drum tracks on 10 and BAS and STAB on the
@@ -72,18 +76,18 @@ public:
 private:
     struct Held
     {
-        int channel = 1;            // 1..16
+        int channel = 1; // 1..16
         std::uint8_t note = 0;
-        std::int64_t off = 0;       // sample of the note-off on this object's clock
+        std::int64_t off = 0; // sample of the note-off on this object's clock
     };
 
     void noteOff (MidiSink& sink, int sample, const Held& h) noexcept;
-    void releaseUntil (MidiSink& sink, std::int64_t until) noexcept;     // every off at or before `until`
+    void releaseUntil (MidiSink& sink, std::int64_t until) noexcept; // every off at or before `until`
     void strike (MidiSink& sink, int sample, int channel, int note, int velocity, int length) noexcept;
 
     Held list[kMaxHeld] {};
     int heldCount = 0;
-    std::int64_t now = 0;           // first sample of the current chunk
+    std::int64_t now = 0; // first sample of the current chunk
 };
 
 } // namespace grum

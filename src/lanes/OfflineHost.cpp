@@ -217,7 +217,7 @@ void OfflineHost::finish()
     collectAudio = false;
     const auto end = played;
     renderBlock (block);
-    played = end;           // the closing block only ends notes
+    played = end; // the closing block only ends notes
     collectAudio = keepAudio;
     audio.setSize (2, (int) played, true, false, true);
     if (stemsOn)
@@ -239,7 +239,7 @@ juce::String OfflineHost::writeWav (const juce::File& file, int bitsPerSample) c
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, bitsPerSample, {}, 0));
     if (writer == nullptr)
         return "cannot write a " + juce::String (bitsPerSample) + "-bit WAV file";
-    (void) stream.release();    // the writer owns it now
+    (void) stream.release(); // the writer owns it now
     if (! writer->writeFromAudioSampleBuffer (audio, 0, (int) played))
         return "cannot write " + file.getFullPathName();
     return {};

@@ -33,22 +33,39 @@ namespace grum
 class SimulatedPlayHead final : public juce::AudioPlayHead
 {
 public:
-    enum class Reports { Beat, SamplesAndTempo, OnlyOnChange };
+    enum class Reports
+    {
+        Beat,
+        SamplesAndTempo,
+        OnlyOnChange
+    };
 
     explicit SimulatedPlayHead (double sampleRate) : rate (sampleRate) {}
 
     juce::Optional<PositionInfo> getPosition() const override;
 
-    void seek (double beat) noexcept;           // jump to a beat position
-    void setTempo (double bpm) noexcept;        // from the current position on
-    void setPlaying (bool on) noexcept { playing = on; changed = true; }
-    void advance (int samples) noexcept;        // after a block
+    void seek (double beat) noexcept;    // jump to a beat position
+    void setTempo (double bpm) noexcept; // from the current position on
+    void setPlaying (bool on) noexcept
+    {
+        playing = on;
+        changed = true;
+    }
+    void advance (int samples) noexcept; // after a block
 
-    void setReports (Reports r) noexcept { reports = r; changed = true; }
+    void setReports (Reports r) noexcept
+    {
+        reports = r;
+        changed = true;
+    }
     // Positions rounded to 1/perQuarter quarter note (0: exact).
     void setPpqRounding (int perQuarter) noexcept { ppqRound = perQuarter; }
     // Each block's reported tempo off by up to +-bpm, drawn from seed and block.
-    void setBpmJitter (double bpm, std::uint64_t seed = 1) noexcept { jitter = bpm; jitterSeed = seed; }
+    void setBpmJitter (double bpm, std::uint64_t seed = 1) noexcept
+    {
+        jitter = bpm;
+        jitterSeed = seed;
+    }
 
     double beat() const noexcept { return anchorBeat + (double) sinceAnchor / rate * tempo / 60.0; }
     double bpm() const noexcept { return tempo; }
@@ -62,7 +79,7 @@ private:
     std::int64_t timeInSamples = 0;
     std::int64_t blocks = 0;
     bool playing = true;
-    bool changed = true;            // since the last block: reported under OnlyOnChange
+    bool changed = true; // since the last block: reported under OnlyOnChange
     Reports reports = Reports::Beat;
     int ppqRound = 0;
     double jitter = 0.0;
@@ -71,14 +88,14 @@ private:
 
 struct PlayedEvent
 {
-    std::int64_t sample = 0;        // from the start of the render
+    std::int64_t sample = 0; // from the start of the render
     Event event {};
-    int source = 0;                 // 0 scheduled, 1 stutter retrigger
+    int source = 0; // 0 scheduled, 1 stutter retrigger
 };
 
 struct PlayedMidi
 {
-    std::int64_t sample = 0;        // from the start of the render
+    std::int64_t sample = 0; // from the start of the render
     std::uint8_t bytes[3] {};
 };
 
@@ -134,14 +151,14 @@ public:
     double processSeconds() const noexcept { return cpuSeconds; }
     double lastBlockSeconds() const noexcept { return lastBlock; }
 
-    juce::AudioBuffer<float> audio;         // 2 channels, position() samples
+    juce::AudioBuffer<float> audio; // 2 channels, position() samples
     std::vector<PlayedEvent> events;
     std::vector<PlayedMidi> midi;
 
     // Writes what was collected. Each returns "" or the reason it failed.
     juce::String writeWav (const juce::File& file, int bitsPerSample = 24) const;
-    juce::String writeMidiFile (const juce::File& file) const;     // 960 ticks per quarter, with the tempo
-    juce::String writeEvents (const juce::File& file) const;       // one tab-separated line per event
+    juce::String writeMidiFile (const juce::File& file) const; // 960 ticks per quarter, with the tempo
+    juce::String writeEvents (const juce::File& file) const;   // one tab-separated line per event
     // One 24-bit WAV per stem into a folder: 1_KICK.wav ... 6_STAB.wav, 7_EKO.wav.
     juce::String writeStems (const juce::File& folder) const;
 
@@ -163,7 +180,7 @@ private:
     std::int64_t blockStart = 0;
     double cpuSeconds = 0.0;
     double lastBlock = 0.0;
-    double renderTempo = 126.0;         // the tempo the MIDI file carries
+    double renderTempo = 126.0; // the tempo the MIDI file carries
     std::int64_t nextKitCheck = 0;
 };
 

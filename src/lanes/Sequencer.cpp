@@ -109,7 +109,7 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     playedUntil = -1.0e300;
     c.start = sinceStart;
     const std::int64_t start = c.start;
-    const std::int64_t cell = start - (start % ChunkClock::kGrid);     // start is never negative
+    const std::int64_t cell = start - (start % ChunkClock::kGrid); // start is never negative
     const std::int64_t to = cell + ChunkClock::kGrid;
 
     // The segment takes the timbre of the bar that holds the last step its
@@ -187,9 +187,9 @@ int Sequencer::schedule (const ChunkClock& chunk, const Settings& s, int rootNot
 
             std::int64_t at = chunk.sampleContaining ((double) k + d);
             if ((double) k + d < chunk.playedUntil)
-                continue;           // sounded before the host's correction
+                continue; // sounded before the host's correction
             if (at < chunk.start && corrected)
-                at = chunk.start;   // passed over by it
+                at = chunk.start; // passed over by it
             if (at < chunk.start || at >= chunk.start + n)
                 continue;
             if (count >= kMaxEvents)
@@ -204,7 +204,7 @@ int Sequencer::schedule (const ChunkClock& chunk, const Settings& s, int rootNot
             double gate = kGateSteps[t];
             switch (t)
             {
-                case KICK:  ev.note = 36; break;
+                case KICK: ev.note = 36; break;
                 case HAT:
                     ev.note = step.open ? 46 : 42;
                     velocity = v * (0.75 + 0.35 * e);
@@ -216,8 +216,8 @@ int Sequencer::schedule (const ChunkClock& chunk, const Settings& s, int rootNot
                     ev.note = std::clamp (75 + step.note, 40, 110);
                     velocity = v * (0.6 + 0.4 * e);
                     break;
-                case BAS:   ev.note = std::clamp (root + step.note, 24, 72); break;
-                default:    ev.note = std::clamp (root, 24, 72) + 12; break;
+                case BAS: ev.note = std::clamp (root + step.note, 24, 72); break;
+                default: ev.note = std::clamp (root, 24, 72) + 12; break;
             }
             ev.velocity = (float) std::clamp (velocity, 0.05, 1.0);
             ev.length = (std::int32_t) (gate / stepsPerSample);

@@ -100,8 +100,8 @@ private:
     double anchorStepsPerSample = 0.0;
     std::int64_t sinceStart = 0;
     std::int64_t songOrigin = 0;
-    double playedUntil = -1.0e300;  // for the chunk after a correction
-    double reached = -1.0e300;      // the furthest step position played since the start or jump
+    double playedUntil = -1.0e300; // for the chunk after a correction
+    double reached = -1.0e300;     // the furthest step position played since the start or jump
 };
 
 } // namespace grum

@@ -62,7 +62,7 @@ void put32 (std::vector<std::uint8_t>& out, std::uint32_t v)
 
 void putVarLen (std::vector<std::uint8_t>& out, std::uint64_t v)
 {
-    v = std::min<std::uint64_t> (v, 0x0FFFFFFF);      // the largest delta a file can carry
+    v = std::min<std::uint64_t> (v, 0x0FFFFFFF); // the largest delta a file can carry
     std::uint8_t groups[4];
     int n = 0;
     do
@@ -168,7 +168,7 @@ struct Cursor
             if ((b & 0x80) == 0)
                 return v;
         }
-        bad = true;         // more than four groups is not a MIDI number
+        bad = true; // more than four groups is not a MIDI number
         return v;
     }
     bool skip (std::size_t n)
@@ -213,14 +213,14 @@ std::string read (const std::uint8_t* data, std::size_t size, FileContents& out)
             const std::uint32_t length = c.be (4);
             if (c.bad)
                 return "a RIFF MIDI file without its data";
-            if (id == 0x64617461)       // "data"
+            if (id == 0x64617461) // "data"
                 break;
             if (! c.skip (length + (length & 1)))
                 return "a RIFF MIDI file without its data";
         }
     }
 
-    if (c.be (4) != 0x4D546864)     // "MThd"
+    if (c.be (4) != 0x4D546864) // "MThd"
         return "not a Standard MIDI File";
     const std::uint32_t headerLength = c.be (4);
     if (c.bad || headerLength < 6)
@@ -269,7 +269,7 @@ std::string read (const std::uint8_t* data, std::size_t size, FileContents& out)
                 break;
         }
         const std::uint8_t* chunkEnd = c.p + std::min<std::size_t> (length, (std::size_t) (c.end - c.p));
-        if (id != 0x4D54726B)       // not "MTrk": some other chunk, skipped
+        if (id != 0x4D54726B) // not "MTrk": some other chunk, skipped
         {
             c.p = chunkEnd;
             continue;
@@ -293,8 +293,8 @@ std::string read (const std::uint8_t* data, std::size_t size, FileContents& out)
             if (status < 0x80)
             {
                 if (running == 0)
-                    break;              // data without a status: the rest of the track is unreadable
-                --t.p;                  // running status: this byte is the first data byte
+                    break; // data without a status: the rest of the track is unreadable
+                --t.p;     // running status: this byte is the first data byte
                 status = running;
             }
             if (status == 0xFF)
@@ -325,7 +325,7 @@ std::string read (const std::uint8_t* data, std::size_t size, FileContents& out)
                 continue;
             }
             if (status >= 0xF0)
-                break;                  // system messages other than SysEx do not belong in a file
+                break; // system messages other than SysEx do not belong in a file
 
             running = status;
             const int kind = status & 0xF0;
@@ -360,7 +360,7 @@ std::string read (const std::uint8_t* data, std::size_t size, FileContents& out)
 
     if (track == 0)
         return "a MIDI file without tracks";
-    (void) declaredTracks;      // the chunks found count, not the header's claim
+    (void) declaredTracks; // the chunks found count, not the header's claim
 
     // Tick to beat. With ticks per quarter a beat is a fixed number of ticks
     // whatever the tempo; with SMPTE time the file's first tempo gives beats.

@@ -20,7 +20,7 @@ namespace grum::smf
 struct TimedBytes
 {
     std::int64_t tick = 0;
-    std::vector<std::uint8_t> bytes;    // a channel message, or a whole meta event (FF type length data)
+    std::vector<std::uint8_t> bytes; // a channel message, or a whole meta event (FF type length data)
 };
 
 // One track chunk's events. Events are kept in the order added among equal
@@ -40,7 +40,12 @@ struct TrackOut
 std::vector<std::uint8_t> write (int ticksPerQuarter, const std::vector<TrackOut>& tracks, std::int64_t endTick = 0);
 
 // Writes bytes to a file, replacing it.
-enum class WriteResult { ok, cannotOpen, cannotWrite };
+enum class WriteResult
+{
+    ok,
+    cannotOpen,
+    cannotWrite
+};
 WriteResult writeFile (const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 //==============================================================================
@@ -48,22 +53,22 @@ WriteResult writeFile (const std::string& path, const std::vector<std::uint8_t>&
 
 struct Note
 {
-    int track = 0;              // chunk index in the file
-    int channel = 1;            // 1-16
+    int track = 0;   // chunk index in the file
+    int channel = 1; // 1-16
     int note = 0;
-    int velocity = 0;           // 1-127
-    double beat = 0.0;          // start, in quarter notes from the file's start
-    double lengthBeats = 0.0;   // to its note-off (or the end of its track)
+    int velocity = 0;         // 1-127
+    double beat = 0.0;        // start, in quarter notes from the file's start
+    double lengthBeats = 0.0; // to its note-off (or the end of its track)
 };
 
 struct FileContents
 {
     int format = 0;
     int trackCount = 0;
-    std::vector<std::string> trackNames;    // one per track chunk, "" when none
-    std::vector<Note> notes;                // in order of start, then track
-    double lengthBeats = 0.0;               // the last event's position
-    double bpm = 120.0;                     // the tempo in force for the most beats
+    std::vector<std::string> trackNames; // one per track chunk, "" when none
+    std::vector<Note> notes;             // in order of start, then track
+    double lengthBeats = 0.0;            // the last event's position
+    double bpm = 120.0;                  // the tempo in force for the most beats
 };
 
 // Reads a whole file. Returns "" on success, otherwise why it is not a MIDI

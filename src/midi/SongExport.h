@@ -26,13 +26,13 @@ namespace grum
 
 struct SongSetup
 {
-    Settings settings {};           // learned and pins borrowed for the call
+    Settings settings {}; // learned and pins borrowed for the call
     int rootNote = 43;
     float swing = 0.0f;
     LaneValues lanes[kNumBanor] {};
-    int midiLayout = 1;             // MidiLayout
+    int midiLayout = 1; // MidiLayout
     double bpm = 126.0;
-    double sampleRate = 48000.0;    // the clock the events are placed on
+    double sampleRate = 48000.0; // the clock the events are placed on
 };
 
 struct SongExport
@@ -40,7 +40,7 @@ struct SongExport
     static constexpr int kTicksPerQuarter = 960;
 
     std::vector<std::uint8_t> bytes;
-    std::int64_t notes = 0;         // note-ons written
+    std::int64_t notes = 0; // note-ons written
     int markers = 0;
 };
 

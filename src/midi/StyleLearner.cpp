@@ -13,7 +13,7 @@ namespace grum
 
 namespace
 {
-constexpr int kGrid = 16;           // a learned pattern is one bar of sixteenths
+constexpr int kGrid = 16; // a learned pattern is one bar of sixteenths
 
 // Track names, upper-cased, and the lane they name. Longer names that
 // contain a shorter one of another lane come first ("BASS DRUM" before "BASS").
@@ -23,13 +23,37 @@ struct NameRule
     int lane;
 };
 constexpr NameRule kNameRules[] = {
-    { "BASS DRUM", KICK }, { "BASSDRUM", KICK }, { "KICK", KICK }, { "BD", KICK },
-    { "HIHAT", HAT }, { "HAT", HAT }, { "HH", HAT }, { "CYMBAL", HAT }, { "RIDE", HAT },
-    { "CLICK", CLICK }, { "CLAP", CLICK }, { "RIM", CLICK }, { "SNARE", CLICK }, { "SD", CLICK },
-    { "PERC", PERC }, { "TOM", PERC }, { "CONGA", PERC }, { "BONGO", PERC }, { "COWBELL", PERC },
-    { "SHAKER", PERC }, { "TAMB", PERC },
-    { "BASS", BAS }, { "BAS", BAS }, { "SUB", BAS }, { "ACID", BAS },
-    { "STAB", STAB }, { "CHORD", STAB }, { "PAD", STAB }, { "KEYS", STAB }, { "SYNTH", STAB }, { "LEAD", STAB },
+    { "BASS DRUM", KICK },
+    { "BASSDRUM", KICK },
+    { "KICK", KICK },
+    { "BD", KICK },
+    { "HIHAT", HAT },
+    { "HAT", HAT },
+    { "HH", HAT },
+    { "CYMBAL", HAT },
+    { "RIDE", HAT },
+    { "CLICK", CLICK },
+    { "CLAP", CLICK },
+    { "RIM", CLICK },
+    { "SNARE", CLICK },
+    { "SD", CLICK },
+    { "PERC", PERC },
+    { "TOM", PERC },
+    { "CONGA", PERC },
+    { "BONGO", PERC },
+    { "COWBELL", PERC },
+    { "SHAKER", PERC },
+    { "TAMB", PERC },
+    { "BASS", BAS },
+    { "BAS", BAS },
+    { "SUB", BAS },
+    { "ACID", BAS },
+    { "STAB", STAB },
+    { "CHORD", STAB },
+    { "PAD", STAB },
+    { "KEYS", STAB },
+    { "SYNTH", STAB },
+    { "LEAD", STAB },
 };
 
 int laneFromName (const std::string& name) noexcept
@@ -57,9 +81,22 @@ int laneFromDrumKey (int note) noexcept
 {
     switch (note)
     {
-        case 35: case 36: return KICK;
-        case 37: case 38: case 39: case 40: return CLICK;
-        case 42: case 44: case 46: case 49: case 51: case 52: case 53: case 55: case 57: case 59: return HAT;
+        case 35:
+        case 36: return KICK;
+        case 37:
+        case 38:
+        case 39:
+        case 40: return CLICK;
+        case 42:
+        case 44:
+        case 46:
+        case 49:
+        case 51:
+        case 52:
+        case 53:
+        case 55:
+        case 57:
+        case 59: return HAT;
         default: return PERC;
     }
 }
@@ -101,9 +138,9 @@ struct LaneStats
     std::array<int, kGrid> hits {};
     std::array<double, kGrid> velocity {};
     std::array<int, kGrid> open {};
-    std::array<std::map<int, int>, kGrid> pitch {};     // BAS: MIDI note -> count
-    std::array<std::set<std::pair<int, long>>, kGrid> struck {};   // (file, bar) per step
-    std::set<std::pair<int, long>> bars;                // (file, bar) with a note
+    std::array<std::map<int, int>, kGrid> pitch {};              // BAS: MIDI note -> count
+    std::array<std::set<std::pair<int, long>>, kGrid> struck {}; // (file, bar) per step
+    std::set<std::pair<int, long>> bars;                         // (file, bar) with a note
 };
 } // namespace
 
@@ -353,7 +390,8 @@ LearnResult learnStyleFromFiles (const std::vector<std::string>& paths)
 std::string describeLearned (const LearnedStyle& style)
 {
     std::ostringstream out;
-    out << style.name << "\n" << style.origin << "\n";
+    out << style.name << "\n"
+        << style.origin << "\n";
     for (int lane = 0; lane < kNumLanes; ++lane)
         out << laneName (lane) << "\t" << (style.patternText[lane][0] != '\0' ? style.patternText[lane] : "-") << "\tfill "
             << (style.fillMaskText[lane][0] != '\0' ? style.fillMaskText[lane] : "-") << "\tweight " << style.def.laneWeights[lane] << "\n";

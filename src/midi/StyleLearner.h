@@ -44,11 +44,11 @@ int laneForNote (const std::string& trackName, int channel, int note) noexcept;
 
 struct LearnResult
 {
-    bool ok = false;                // at least one file gave notes
+    bool ok = false; // at least one file gave notes
     LearnedStyle style;
     int filesRead = 0;
     int notesUsed = 0;
-    std::vector<std::string> problems;  // one line per file that could not be read
+    std::vector<std::string> problems; // one line per file that could not be read
 };
 
 // Learns from the files' contents (files that could not be read are not in

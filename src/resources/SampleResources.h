@@ -9,10 +9,10 @@ namespace grum::resources
 
 struct Resource
 {
-    const char* resourceName;       // "K29_Stad_Kick_F_flac"
-    const char* fileName;           // "K29_Stad_Kick_F.flac"
+    const char* resourceName; // "K29_Stad_Kick_F_flac"
+    const char* fileName;     // "K29_Stad_Kick_F.flac"
     const unsigned char* data;
-    int size;                       // bytes
+    int size; // bytes
 };
 
 extern const Resource kAll[];

@@ -12,6 +12,7 @@ namespace grum
 
 // In kit-parameter order (1..44).
 // name                  group     KICK, HAT closed, HAT open, CLICK, PERC, PERC alternative, BAS, STAB
+// clang-format off
 const Kit kKits[kNumKits] = {
     { "Smedjan"           , "Smedja", "K29_Stad_Kick_F", "H23_Smideshat", "H24_Smide_Open", "P48_Hammarknack", "F01_Stad_F", "F02_Stad_Ab", "B21_Techno_Bas_F", "F12_Gjutklocka_F" },
     { "Järnverket"        , "Smedja", "K25_Hardgroove_Tight", "H23_Smideshat", "H24_Smide_Open", "C19_Rim_909", "F05_Hammare_Stal", "F15_Skrot", "B13_Growl_Bass_F", "S12_Industrial_Stab_Fm" },
@@ -58,8 +59,10 @@ const Kit kKits[kNumKits] = {
     { "Lagerlokal"        , "Rå och hård: ångvälts-techno", "K17_Bunker_Long_F", "H12_Hat_Tape_909", "H11_Ride_Crunch", "P22_Rim_Crack", "P18_Anvil", "P13_Cowbell_Dark", "B13_Growl_Bass_F", "S14_Dub_Stab_Dirty_Fm" },
     { "Stålpressen"       , "Rå och hård: ångvälts-techno", "K13_Stampen", "H09_Hard_Closed_Dist", "H10_Open_Trash", "P22_Rim_Crack", "P18_Anvil", "P15_Metal_Hit", "B14_Dist_Saw_Bass_F", "S12_Industrial_Stab_Fm" },
 };
+// clang-format on
 
 // For styles 1..16, in the order of the style table; count = the slots in use.
+// clang-format off
 const StyleKits kStyleKits[kNumStyleKitRows] = {
     { { "Minimal Ren", "Plastik Minimal", "Kall Härdning", "Hypnos Minimal", nullptr }, 4 },   // 1 "LESS IS MORE"
     { { "Hypnos Minimal", "Plastik Minimal", "Minimal Ren", "Rullande Tunnel", nullptr }, 4 },   // 2 "HYPNOS"
@@ -78,6 +81,7 @@ const StyleKits kStyleKits[kNumStyleKitRows] = {
     { { "Klockgjuteriet", "Valsverk Euklid", "Minimal Ren", nullptr, nullptr }, 3 },   // 15 "SKIVSPELARE"
     { { "Acid Ren", "Acid Lager", "Rave 93", nullptr, nullptr }, 3 },   // 16 "ACID MINIMAL"
 };
+// clang-format on
 
 const char* kitSample (const Kit& kit, int track) noexcept
 {
@@ -138,7 +142,7 @@ int wantedKit (const KitChoice& c) noexcept
     else if (setting >= 1)
         style = setting - 1;
     else
-        style = (int) (derive ((std::uint64_t) seed, 87, 0) & 15u);   // the conductor's AUTO choice
+        style = (int) (derive ((std::uint64_t) seed, 87, 0) & 15u); // the conductor's AUTO choice
 
     const StyleKits& row = kStyleKits[style];
     const char* name = row.kits[seed % row.count];
@@ -149,8 +153,7 @@ int wantedKit (const KitChoice& c) noexcept
 void parseGrumSource (const std::string& source, int& recipe, int& variant)
 {
     // A field's integer value: leading digits with an optional sign, else 0.
-    auto field = [&] (int index) -> int
-    {
+    auto field = [&] (int index) -> int {
         std::string::size_type start = 0;
         for (int i = 0; i < index; ++i)
         {
@@ -174,7 +177,7 @@ TrackSoundPlan planTrackSound (int kitIndex, int track, const std::string& sourc
     const Kit& kit = kKits[std::clamp (kitIndex, 0, kNumKits - 1)];
     if (source == "synt")
     {
-        plan.setSamples = true;   // both samples become null
+        plan.setSamples = true; // both samples become null
         plan.selector = kSelectSynth;
         return plan;
     }
@@ -200,7 +203,7 @@ TrackSoundPlan planTrackSound (int kitIndex, int track, const std::string& sourc
     }
     const SampleData* alternative = nullptr;
     if (track == HAT)
-        alternative = load (kit.hatOpen);   // whatever the source, the open hat is the kit's
+        alternative = load (kit.hatOpen); // whatever the source, the open hat is the kit's
     else if (track == PERC && source.empty())
         alternative = load (kit.percAlt);
 
@@ -245,8 +248,7 @@ std::vector<std::string> shufflePool (int track, const std::string& shown,
                                       const std::function<std::vector<std::string> (const std::string&)>& namesIn)
 {
     std::vector<std::string> pool;
-    auto append = [&] (const std::vector<std::string>& names, bool (*keep) (const std::string&))
-    {
+    auto append = [&] (const std::vector<std::string>& names, bool (*keep) (const std::string&)) {
         for (const auto& n : names)
             if (keep (n))
                 pool.push_back (n);
@@ -278,7 +280,7 @@ std::string shuffledSource (int track, const std::string& source, const std::str
                             const std::function<std::vector<std::string> (const std::string&)>& namesIn,
                             const std::function<double()>& unit)
 {
-    auto draw = [&] (int count)   // uniform 0 .. count - 1
+    auto draw = [&] (int count) // uniform 0 .. count - 1
     {
         const double x = std::min (std::max (unit(), 0.0), 0.9999999);
         return std::min ((int) (x * count), count - 1);

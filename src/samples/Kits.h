@@ -21,10 +21,10 @@ struct Kit
     const char* group;
     const char* kick;
     const char* hatClosed;
-    const char* hatOpen;     // the HAT sample engine's alternative
+    const char* hatOpen; // the HAT sample engine's alternative
     const char* click;
     const char* perc;
-    const char* percAlt;     // played on flagged PERC steps
+    const char* percAlt; // played on flagged PERC steps
     const char* bas;
     const char* stab;
 };
@@ -51,13 +51,13 @@ int kitIndexOf (const std::string& name) noexcept;
 // the audio thread last published.
 struct KitChoice
 {
-    float kitParam = 0.0f;      // 0 AUTO, 1..44 a kit
+    float kitParam = 0.0f; // 0 AUTO, 1..44 a kit
     float seedParam = 126.0f;
-    float styleParam = 0.0f;    // 0 AUTO, 1..16 a style, 17 the learned style
-    bool playing = false;       // published: the transport runs
-    std::int64_t songId = -1;   // published: seed * 64 + style setting of the song playing
-    int barStyle = 0;           // published: the style of the bar playing
-    bool learned = false;       // a style has been learned from MIDI
+    float styleParam = 0.0f;  // 0 AUTO, 1..16 a style, 17 the learned style
+    bool playing = false;     // published: the transport runs
+    std::int64_t songId = -1; // published: seed * 64 + style setting of the song playing
+    int barStyle = 0;         // published: the style of the bar playing
+    bool learned = false;     // a style has been learned from MIDI
 };
 
 // The kit index 0..43 that should be in force, or -1 when a named kit does
@@ -68,21 +68,26 @@ int wantedKit (const KitChoice& choice) noexcept;
 // Track sources. "" follows the kit, "synt" is the classic synthesiser,
 // "grum:R:V" the GRUM synth with recipe R and variant V, anything else names
 // a library sample.
-enum SourceSelector : int { kSelectSynth = 0, kSelectSample = 1, kSelectGrum = 2 };
+enum SourceSelector : int
+{
+    kSelectSynth = 0,
+    kSelectSample = 1,
+    kSelectGrum = 2
+};
 
 struct TrackSoundPlan
 {
     int selector = kSelectSynth;
-    bool setSamples = false;            // false: leave the sample engine as it is
+    bool setSamples = false; // false: leave the sample engine as it is
     const SampleData* main = nullptr;
     const SampleData* alternative = nullptr;
-    bool setRecipe = false;             // true: recipe and variant go to the GRUM synth, with a rebuild
+    bool setRecipe = false; // true: recipe and variant go to the GRUM synth, with a rebuild
     int recipe = 0;
     int variant = 0;
-    std::string shown;                  // the sound applied, "" for the classic synthesiser
+    std::string shown; // the sound applied, "" for the classic synthesiser
 };
 
-using SampleLoader = std::function<const SampleData* (const std::string& sampleName)>;
+using SampleLoader = std::function<const SampleData*(const std::string& sampleName)>;
 
 // How track 0..5 sounds under kit 0..43 with this source. load returns null
 // for a name that is not in the library (or cannot be decoded); a missing

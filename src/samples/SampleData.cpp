@@ -6,9 +6,23 @@ namespace grum
 int rootPitchClassOf (const std::string& name)
 {
     // Flats before naturals, so "Bbm7" is Bb and not B.
-    static const struct { const char* key; int pitchClass; } kKeys[] = {
-        { "C", 0 }, { "Db", 1 }, { "D", 2 }, { "Eb", 3 }, { "E", 4 }, { "F", 5 },
-        { "Gb", 6 }, { "G", 7 }, { "Ab", 8 }, { "A", 9 }, { "Bb", 10 }, { "B", 11 },
+    static const struct
+    {
+        const char* key;
+        int pitchClass;
+    } kKeys[] = {
+        { "C", 0 },
+        { "Db", 1 },
+        { "D", 2 },
+        { "Eb", 3 },
+        { "E", 4 },
+        { "F", 5 },
+        { "Gb", 6 },
+        { "G", 7 },
+        { "Ab", 8 },
+        { "A", 9 },
+        { "Bb", 10 },
+        { "B", 11 },
     };
     static const char* const kSuffixes[] = { "", "m", "m7", "m9", "7" };
 

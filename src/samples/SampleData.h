@@ -15,7 +15,7 @@ struct SampleData
     // interpolation may read one frame past the end. right is empty for mono.
     std::vector<float> left, right;
     double sourceRate = 44100.0;
-    int root = -1;              // pitch class 0 = C .. 11 = B, -1 when the name has no key
+    int root = -1; // pitch class 0 = C .. 11 = B, -1 when the name has no key
 
     // Frames including the appended zero.
     int frames() const noexcept { return (int) left.size(); }

@@ -87,7 +87,7 @@ void SampleEngine::trigger (int note, float velocity, bool flag, int length) noe
     v.sample = sample;
 
     const float* m = macros.m;
-    const float u0 = 4.0f * m[2] - 2.0f;   // M3 sweeps two semitones either way
+    const float u0 = 4.0f * m[2] - 2.0f; // M3 sweeps two semitones either way
     float u = 0.0f;
     switch (trackIndex)
     {
@@ -109,7 +109,7 @@ void SampleEngine::trigger (int note, float velocity, bool flag, int length) noe
                 int d = (note - sample->root - 48) % 12;
                 if (d < 0)
                     d += 12;
-                u = (float) (d < 6 ? d : d - 12);   // the nearest transposition
+                u = (float) (d < 6 ? d : d - 12); // the nearest transposition
             }
             break;
         default: break;
@@ -121,9 +121,12 @@ void SampleEngine::trigger (int note, float velocity, bool flag, int length) noe
     v.gate = (trackIndex == BAS || trackIndex == STAB) ? std::max (length, 1) : -1;
 
     float decaySeconds;
-    if (trackIndex == BAS) decaySeconds = 0.12f + 1.08f * m[0];
-    else if (trackIndex == KICK) decaySeconds = 0.18f + 1.42f * m[0];
-    else decaySeconds = 0.07f + 2.43f * m[0] * m[0];
+    if (trackIndex == BAS)
+        decaySeconds = 0.12f + 1.08f * m[0];
+    else if (trackIndex == KICK)
+        decaySeconds = 0.18f + 1.42f * m[0];
+    else
+        decaySeconds = 0.07f + 2.43f * m[0] * m[0];
     v.decay = dsp::decayCoefficient (decaySeconds, sampleRate);
     v.endOfGate = dsp::decayCoefficient (trackIndex == BAS ? 0.04f : 0.12f, sampleRate);
     v.choke = dsp::decayCoefficient (0.003f, sampleRate);

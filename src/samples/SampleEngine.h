@@ -28,12 +28,12 @@ public:
     // thread only, never while rendering.
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
-    void trigger (int note, float velocity, bool flag, int length) noexcept override;   // audio thread
+    void trigger (int note, float velocity, bool flag, int length) noexcept override; // audio thread
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     // Stores 60 / tempo, the tempo limited to 40..300.
     void setTempo (double bpm) noexcept override;
     void setPitchOffset (float semitones) noexcept override { pitchOffset = semitones; }
-    void render (float* left, float* right, int numSamples) noexcept override;          // audio thread
+    void render (float* left, float* right, int numSamples) noexcept override; // audio thread
 
     // Message thread: one pointer store each, read by the audio thread at the
     // next trigger. Voices already playing keep their sample; decoded samples
@@ -71,7 +71,7 @@ private:
     struct Voice
     {
         const SampleData* sample = nullptr;
-        double position = 0.0, rate = 1.0;   // in source frames
+        double position = 0.0, rate = 1.0; // in source frames
         float amplitude = 0.0f, envelope = 0.0f;
         float decay = 0.0f, endOfGate = 0.0f, choke = 0.0f;
         int gate = -1, age = 0;
@@ -104,7 +104,7 @@ private:
     // tanh are only worth recomputing when a macro or the rate has moved.
     float toneFrom = -1.0f, toneRate = 0.0f, driveFrom = -1.0f;
     float drive = 1.0f, normaliser = 1.0f;
-    StabEcho echo;      // prepared on the STAB track only; skipped once it rests
+    StabEcho echo; // prepared on the STAB track only; skipped once it rests
 };
 
 } // namespace grum

@@ -10,7 +10,7 @@ SampleLibrary& SampleLibrary::get()
 
 SampleLibrary::SampleLibrary (std::vector<grum::resources::Resource> table) : resources (std::move (table))
 {
-    formats.registerBasicFormats();   // WAV, AIFF, FLAC, Ogg Vorbis and the platform's own
+    formats.registerBasicFormats(); // WAV, AIFF, FLAC, Ogg Vorbis and the platform's own
 
     for (int i = 0; i < (int) resources.size(); ++i)
     {
@@ -19,7 +19,7 @@ SampleLibrary::SampleLibrary (std::vector<grum::resources::Resource> table) : re
             continue;
         const juce::String name = file.upToLastOccurrenceOf (".", false, false);
         if (name.startsWith ("Lp") || resourceOf.count (name) != 0)
-            continue;   // loops are embedded for export, never played by a track
+            continue; // loops are embedded for export, never played by a track
         nameList.add (name);
         resourceOf[name] = i;
     }
@@ -87,7 +87,7 @@ std::unique_ptr<grum::SampleData> SampleLibrary::decode (const void* data, size_
     out->sourceRate = reader->sampleRate;
     out->root = grum::rootPitchClassOf (sampleName.toStdString());
     out->left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + frames);
-    out->left.push_back (0.0f);   // interpolation may read one frame past the end
+    out->left.push_back (0.0f); // interpolation may read one frame past the end
     if (channels > 1)
     {
         out->right.assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + frames);
@@ -111,7 +111,7 @@ const grum::SampleData* SampleLibrary::load (const juce::String& sampleName)
 
     auto decoded = decode (r.data, (size_t) r.size, sampleName);
     if (decoded == nullptr)
-        return nullptr;   // not cached: a later call tries again, and still fails cleanly
+        return nullptr; // not cached: a later call tries again, and still fails cleanly
     const grum::SampleData* result = decoded.get();
     cache[sampleName] = std::move (decoded);
     return result;

@@ -61,8 +61,8 @@ private:
     juce::AudioFormatManager formats;
     std::vector<grum::resources::Resource> resources;
     juce::StringArray nameList;
-    std::map<juce::String, int> resourceOf;                            // sample name -> table row
-    std::map<juce::String, std::unique_ptr<grum::SampleData>> cache;   // never evicted
+    std::map<juce::String, int> resourceOf;                          // sample name -> table row
+    std::map<juce::String, std::unique_ptr<grum::SampleData>> cache; // never evicted
 
     JUCE_DECLARE_NON_COPYABLE (SampleLibrary)
 };

@@ -29,7 +29,7 @@ AcidSound AcidSound::build (int recipe, std::uint32_t variant) noexcept
     s.drive = between (r.driveLow, r.driveHigh);
     s.fold = rng.unit() * r.foldMax;
     s.pulseWidth = rng.unit() * r.pulseWidthMax;
-    const float family = rng.unit() < 0.6f ? 0.0f : 0.75f;   // saw-like or pulse-like
+    const float family = rng.unit() < 0.6f ? 0.0f : 0.75f; // saw-like or pulse-like
     s.shape = family + 0.25f * rng.unit();
     s.accentSweep = 0.4f + 0.5f * rng.unit();
     return s;
@@ -74,7 +74,7 @@ void AcidEngine::trigger (int note, float velocity, bool accent, int length) noe
     const float f = 440.0f * std::exp2 (((float) note + pitchOffset - 69.0f) / 12.0f);
     if (gateLeft > 0 && amp > 0.05f)
     {
-        targetFreq = f;   // legato: glide to the new pitch
+        targetFreq = f; // legato: glide to the new pitch
     }
     else
     {
@@ -151,7 +151,7 @@ void AcidEngine::render (float* left, float* right, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         if (amp < 0.00001f && gateLeft <= 0)
-            break;      // per sample: where the voice rests must not depend on the host's block
+            break; // per sample: where the voice rests must not depend on the host's block
         if (gateLeft > 0)
         {
             amp += (targetAmp - amp) * attack;

@@ -18,11 +18,11 @@ namespace grum
 struct AcidRecipe
 {
     const char* name;
-    float cutoffLow, cutoffHigh;       // Hz
+    float cutoffLow, cutoffHigh; // Hz
     float resonanceLow, resonanceHigh;
     float envLow, envHigh;
-    float decayLow, decayHigh;         // ms
-    int mode;                          // 0 four-pole, 1 three/four-pole blend, 2 two-pole
+    float decayLow, decayHigh; // ms
+    int mode;                  // 0 four-pole, 1 three/four-pole blend, 2 two-pole
     float subLow, subHigh;
     float osc2Low, osc2High;
     float driveLow, driveHigh;
@@ -35,16 +35,16 @@ constexpr int kNumAcidRecipes = 10;
 // In menu order; the track-sound menu lists them under "Gamla GRUM-synten".
 // name                  cutoff         reso          env          decay ms    mode  sub          osc 2        drive        fold   pw
 constexpr AcidRecipe acidRecipes[kNumAcidRecipes] = {
-    { "HYPNOS",          260, 700,      0.35f, 0.65f, 0.25f, 0.5f, 250, 700,   0,    0.3f, 0.6f,  0.0f, 0.4f,  0.05f, 0.25f, 0.1f,  0.1f  },
-    { "MINUS-KYLA",      700, 2200,     0.2f, 0.45f,  0.2f, 0.45f, 60, 180,    2,    0.1f, 0.35f, 0.0f, 0.3f,  0.0f, 0.2f,   0.15f, 0.2f  },
-    { "SVENSK LOOP",     350, 1100,     0.3f, 0.6f,   0.35f, 0.65f, 120, 350,  0,    0.3f, 0.55f, 0.25f, 0.6f, 0.2f, 0.45f,  0.15f, 0.15f },
-    { "MÖRKER",          110, 380,      0.2f, 0.5f,   0.2f, 0.5f, 150, 500,    0,    0.6f, 0.9f,  0.0f, 0.5f,  0.3f, 0.6f,   0.25f, 0.2f  },
-    { "ACID",            220, 550,      0.7f, 0.92f,  0.55f, 0.9f, 180, 450,   1,    0.15f, 0.4f, 0.0f, 0.25f, 0.2f, 0.55f,  0.1f,  0.1f  },
-    { "SKEV",            300, 1200,     0.3f, 0.7f,   0.3f, 0.7f, 100, 400,    1,    0.2f, 0.5f,  0.0f, 0.5f,  0.15f, 0.45f, 0.3f,  0.35f },
-    { "KROSS & GRUS",    250, 900,      0.3f, 0.6f,   0.3f, 0.6f, 100, 350,    0,    0.3f, 0.6f,  0.0f, 0.5f,  0.5f, 0.85f,  0.45f, 0.2f  },
-    { "DUB & EKO",       280, 850,      0.3f, 0.55f,  0.2f, 0.5f, 200, 700,    2,    0.2f, 0.5f,  0.2f, 0.6f,  0.05f, 0.3f,  0.1f,  0.1f  },
-    { "HARDGROOVE",      450, 1600,     0.25f, 0.55f, 0.35f, 0.7f, 70, 200,    0,    0.25f, 0.5f, 0.0f, 0.4f,  0.35f, 0.65f, 0.2f,  0.15f },
-    { "KNAS",            350, 2000,     0.4f, 0.85f,  0.3f, 0.8f, 80, 400,     1,    0.1f, 0.4f,  0.2f, 0.7f,  0.2f, 0.6f,   0.6f,  0.7f  },
+    { "HYPNOS", 260, 700, 0.35f, 0.65f, 0.25f, 0.5f, 250, 700, 0, 0.3f, 0.6f, 0.0f, 0.4f, 0.05f, 0.25f, 0.1f, 0.1f },
+    { "MINUS-KYLA", 700, 2200, 0.2f, 0.45f, 0.2f, 0.45f, 60, 180, 2, 0.1f, 0.35f, 0.0f, 0.3f, 0.0f, 0.2f, 0.15f, 0.2f },
+    { "SVENSK LOOP", 350, 1100, 0.3f, 0.6f, 0.35f, 0.65f, 120, 350, 0, 0.3f, 0.55f, 0.25f, 0.6f, 0.2f, 0.45f, 0.15f, 0.15f },
+    { "MÖRKER", 110, 380, 0.2f, 0.5f, 0.2f, 0.5f, 150, 500, 0, 0.6f, 0.9f, 0.0f, 0.5f, 0.3f, 0.6f, 0.25f, 0.2f },
+    { "ACID", 220, 550, 0.7f, 0.92f, 0.55f, 0.9f, 180, 450, 1, 0.15f, 0.4f, 0.0f, 0.25f, 0.2f, 0.55f, 0.1f, 0.1f },
+    { "SKEV", 300, 1200, 0.3f, 0.7f, 0.3f, 0.7f, 100, 400, 1, 0.2f, 0.5f, 0.0f, 0.5f, 0.15f, 0.45f, 0.3f, 0.35f },
+    { "KROSS & GRUS", 250, 900, 0.3f, 0.6f, 0.3f, 0.6f, 100, 350, 0, 0.3f, 0.6f, 0.0f, 0.5f, 0.5f, 0.85f, 0.45f, 0.2f },
+    { "DUB & EKO", 280, 850, 0.3f, 0.55f, 0.2f, 0.5f, 200, 700, 2, 0.2f, 0.5f, 0.2f, 0.6f, 0.05f, 0.3f, 0.1f, 0.1f },
+    { "HARDGROOVE", 450, 1600, 0.25f, 0.55f, 0.35f, 0.7f, 70, 200, 0, 0.25f, 0.5f, 0.0f, 0.4f, 0.35f, 0.65f, 0.2f, 0.15f },
+    { "KNAS", 350, 2000, 0.4f, 0.85f, 0.3f, 0.8f, 80, 400, 1, 0.1f, 0.4f, 0.2f, 0.7f, 0.2f, 0.6f, 0.6f, 0.7f },
 };
 
 // Intervals of the second oscillator, in semitones.
@@ -78,7 +78,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool accent, int length) noexcept override;
-    void setSongSample (std::int64_t sample) noexcept override;     // the phases of a silent voice
+    void setSongSample (std::int64_t sample) noexcept override; // the phases of a silent voice
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void setPitchOffset (float semitones) noexcept override { pitchOffset = semitones; }
     void render (float* left, float* right, int numSamples) noexcept override;

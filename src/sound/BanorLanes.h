@@ -27,7 +27,7 @@ private:
 };
 
 static_assert ((int) Banor::Filter == kLaneFilter && (int) Banor::EchoThrow == kLaneEchoThrow
-               && (int) Banor::Crush == kLaneCrush && (int) Banor::Chop == kLaneChop,
+                   && (int) Banor::Crush == kLaneCrush && (int) Banor::Chop == kLaneChop,
                "the rack's lane targets follow the lanes' MÅL choices");
 
 } // namespace grum

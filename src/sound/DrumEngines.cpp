@@ -119,7 +119,7 @@ void HatEngine::render (float* left, float* right, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         if (amp < kSilence)
-            break;      // per sample, as in the kick
+            break; // per sample, as in the kick
         float sum = 0.0f;
         for (int o = 0; o < 6; ++o)
         {
@@ -177,7 +177,7 @@ void ClickEngine::render (float* left, float* right, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         if (amp < kSilence)
-            break;      // per sample, as in the kick
+            break; // per sample, as in the kick
         phase = dsp::advance (phase, increment);
         const float s = std::sin (kTwoPi * phase);
         const float b = band.bandPass (noise.next());
@@ -206,10 +206,10 @@ void PercEngine::trigger (int note, float velocity, bool, int) noexcept
     const float* m = macros.m;
     amp = velocity;
     modEnv = 1.0f;
-    carrierPhase = 1.0f;   // wraps to the first increment on the first sample
+    carrierPhase = 1.0f; // wraps to the first increment on the first sample
     modPhase = 0.0f;
     carrierFrequency = 260.0f * std::pow (950.0f / 260.0f, dsp::clampf (m[1], 0.0f, 1.0f))
-                     * std::exp2 ((float) (note - 75) / 12.0f);
+        * std::exp2 ((float) (note - 75) / 12.0f);
     ratio = 1.0f + 2.73f * m[2];
     ampDecay = decayCoefficient (0.05f + 0.17f * m[0], sampleRate);
     modDecay = decayCoefficient (0.03f, sampleRate);
@@ -229,7 +229,7 @@ void PercEngine::render (float* left, float* right, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         if (amp < kSilence)
-            break;      // per sample, as in the kick
+            break; // per sample, as in the kick
         carrierPhase = dsp::advance (carrierPhase, carrierIncrement);
         modPhase = dsp::advance (modPhase, modIncrement);
         const float mod = std::sin (kTwoPi * modPhase) * modIndex * modEnv;

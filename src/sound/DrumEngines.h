@@ -24,7 +24,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
-    void setSongSample (std::int64_t sample) noexcept override;     // the noise
+    void setSongSample (std::int64_t sample) noexcept override; // the noise
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 
@@ -51,7 +51,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
-    void setSongSample (std::int64_t sample) noexcept override;     // the noise and the phases
+    void setSongSample (std::int64_t sample) noexcept override; // the noise and the phases
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 
@@ -80,7 +80,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
-    void setSongSample (std::int64_t sample) noexcept override;     // the noise
+    void setSongSample (std::int64_t sample) noexcept override; // the noise
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 
@@ -121,7 +121,7 @@ private:
     float carrierFrequency = 500.0f;
     float ratio = 1.41f;
     float modIndex = 3.0f;
-    float sign = 1.0f;  // survives prepare and reset: the next hit keeps alternating
+    float sign = 1.0f; // survives prepare and reset: the next hit keeps alternating
 };
 
 } // namespace grum

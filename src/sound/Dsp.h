@@ -208,9 +208,21 @@ struct Svf
         z2 = 2.0f * low - z2;
     }
 
-    float lowPass (float x) noexcept { tick (x); return low; }
-    float bandPass (float x) noexcept { tick (x); return band; }
-    float highPass (float x) noexcept { tick (x); return x - k * band - low; }
+    float lowPass (float x) noexcept
+    {
+        tick (x);
+        return low;
+    }
+    float bandPass (float x) noexcept
+    {
+        tick (x);
+        return band;
+    }
+    float highPass (float x) noexcept
+    {
+        tick (x);
+        return x - k * band - low;
+    }
 
     bool silent() const noexcept { return z1 == 0.0f && z2 == 0.0f; }
 };

@@ -30,7 +30,7 @@ private:
 class Skew
 {
 public:
-    void prepare (double sampleRate);   // 50 ms lines; set-up thread
+    void prepare (double sampleRate); // 50 ms lines; set-up thread
     void reset() noexcept;
     void process (float* left, float* right, int n, float amount) noexcept;
 
@@ -42,7 +42,7 @@ private:
     float sampleRate = 44100.0f;
     std::vector<float> lineL, lineR;
     int writeIndex = 0;
-    double phase1 = 0.0, phase2 = 0.0;     // double: set from the song's position, they must not drift within a chunk
+    double phase1 = 0.0, phase2 = 0.0; // double: set from the song's position, they must not drift within a chunk
 };
 
 // DUB-EKO: a mono send into a stereo ping-pong loop with band-limited, gently
@@ -52,13 +52,13 @@ class DubEcho
 public:
     struct Settings
     {
-        float beats = 0.75f;     // echo time in beats
-        float feedback = 0.5f;   // loop gain, 0 .. 0.92
-        float tone = 0.45f;      // 0 dark .. 1 bright
-        float level = 0.7f;      // return level
+        float beats = 0.75f;   // echo time in beats
+        float feedback = 0.5f; // loop gain, 0 .. 0.92
+        float tone = 0.45f;    // 0 dark .. 1 bright
+        float level = 0.7f;    // return level
     };
 
-    void prepare (double sampleRate);   // 3.2 s lines; set-up thread
+    void prepare (double sampleRate); // 3.2 s lines; set-up thread
     void reset() noexcept;
     void setBeatSeconds (float seconds) noexcept { beatSeconds = seconds; }
     // The drift where the song's position puts it (before each chunk).
@@ -76,7 +76,7 @@ private:
     float beatSeconds = 0.5f;
     std::vector<float> lineL, lineR;
     int writeIndex = 0;
-    double lfoPhase = 0.0;                 // double, as the skew's phases
+    double lfoPhase = 0.0; // double, as the skew's phases
     dsp::Svf highL, lowL, highR, lowR;
 
     // Samples in a row in which only exact zeros entered the loop; once that

@@ -11,10 +11,10 @@ namespace grum
 // Lane targets the rack applies itself (the order of the lanes' MÅL choices).
 enum LaneTarget : int
 {
-    kLaneFilter = 1,     // "Filter"
-    kLaneEchoThrow = 3,  // "Eko-kast"
-    kLaneCrush = 4,      // "Kross"
-    kLaneChop = 5        // "Hacka"
+    kLaneFilter = 1,    // "Filter"
+    kLaneEchoThrow = 3, // "Eko-kast"
+    kLaneCrush = 4,     // "Kross"
+    kLaneChop = 5       // "Hacka"
 };
 
 class LaneSource

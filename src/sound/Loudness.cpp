@@ -21,12 +21,12 @@ constexpr double kShelfQ = 0.7071752369554196;
 constexpr double kHighPassHz = 38.13547087602444;
 constexpr double kHighPassQ = 0.5003270373238773;
 
-constexpr double kBlockOffset = -0.691;     // makes a 997 Hz sine read its own level
-constexpr double kAbsoluteGate = -70.0;     // LUFS
-constexpr double kRelativeGate = -10.0;     // LU below the absolute-gated loudness
+constexpr double kBlockOffset = -0.691; // makes a 997 Hz sine read its own level
+constexpr double kAbsoluteGate = -70.0; // LUFS
+constexpr double kRelativeGate = -10.0; // LU below the absolute-gated loudness
 
-constexpr double kBinWidth = 0.01;          // LU
-constexpr double kTopLufs = 30.0;           // louder blocks share the top bin
+constexpr double kBinWidth = 0.01; // LU
+constexpr double kTopLufs = 30.0;  // louder blocks share the top bin
 constexpr int kBins = (int) ((kTopLufs - kAbsoluteGate) / kBinWidth);
 
 double lufsOf (double meanSquare) noexcept
@@ -122,7 +122,7 @@ void LoudnessMeter::endStep() noexcept
     if (stepsSeen < kStepsPerBlock)
         return;
     if (stepsSeen >= 2 * kStepsPerBlock)
-        stepsSeen -= kStepsPerBlock;     // keep the ring index small; only "full" matters
+        stepsSeen -= kStepsPerBlock; // keep the ring index small; only "full" matters
 
     double sum = 0.0;
     for (double s : steps)
@@ -193,7 +193,7 @@ TruePeakMeter::TruePeakMeter() noexcept
         for (int j = 0; j < kTaps; ++j)
         {
             const int k = p + kPhases * j;
-            const double t = ((double) k - centre) / kPhases;      // in input samples
+            const double t = ((double) k - centre) / kPhases; // in input samples
             const double sinc = std::fabs (t) < 1.0e-12 ? 1.0 : std::sin (kPiD * t) / (kPiD * t);
             const double window = 0.5 + 0.5 * std::cos (2.0 * kPiD * ((double) k - centre) / (length + 1));
             coefficients[p][j] = sinc * window;

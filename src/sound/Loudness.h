@@ -93,22 +93,22 @@ public:
     void reset() noexcept;
 
 private:
-    static constexpr int kStepsPerBlock = 4;        // 400 ms in steps of 100 ms
+    static constexpr int kStepsPerBlock = 4; // 400 ms in steps of 100 ms
 
     void endStep() noexcept;
 
     int channels;
-    int stepLength;                 // samples in 100 ms
+    int stepLength; // samples in 100 ms
     KWeighting filter[2];
-    double stepPower = 0.0;         // sum over channels of squared K-weighted samples in this step
+    double stepPower = 0.0; // sum over channels of squared K-weighted samples in this step
     int stepFill = 0;
-    double steps[kStepsPerBlock] {};    // the last four steps' summed squares
+    double steps[kStepsPerBlock] {}; // the last four steps' summed squares
     int stepsSeen = 0;
     std::int64_t blockCount = 0;
     float peak = 0.0f;
 
     // The absolute-gated blocks by loudness.
-    std::vector<double> binPower;           // summed mean-square power of the bin's blocks
+    std::vector<double> binPower; // summed mean-square power of the bin's blocks
     std::vector<std::int64_t> binBlocks;
 };
 
@@ -121,7 +121,7 @@ class TruePeakMeter
 {
 public:
     static constexpr int kPhases = 4;
-    static constexpr int kTaps = 12;        // per phase
+    static constexpr int kTaps = 12; // per phase
 
     TruePeakMeter() noexcept;
 
@@ -137,7 +137,7 @@ public:
 
 private:
     double coefficients[kPhases][kTaps] {};
-    double history[2][kTaps] {};            // the last kTaps input samples, newest first
+    double history[2][kTaps] {}; // the last kTaps input samples, newest first
     double peak = 0.0;
 };
 

@@ -15,7 +15,7 @@ struct MixValues
     float masterGain = 0.75f * 1.2f;
     float crush = 0.0f;
     float skew = 0.0f;
-    float echoBeats = 0.75f;        // echo time in beats
+    float echoBeats = 0.75f; // echo time in beats
     float echoFeedback = 0.55f * 0.92f;
     float echoTone = 0.45f;
     float echoLevel = 0.7f;

@@ -216,10 +216,9 @@ void Rack::renderTrack (int t, const Event* events, int count, int n) noexcept
         AcidEngine& acid = acids[t];
         const int source = sources[t].load (std::memory_order_relaxed);
         IEngine* const target = source == Grum ? static_cast<IEngine*> (&acid)
-                              : (source == Sampler && sampler != nullptr ? sampler : synth);
+                                               : (source == Sampler && sampler != nullptr ? sampler : synth);
 
-        const auto renderUpTo = [&] (int from, int to)
-        {
+        const auto renderUpTo = [&] (int from, int to) {
             if (to <= from)
                 return;
             synth->render (left + from, right + from, to - from);

@@ -45,7 +45,12 @@ public:
     static constexpr int kChunk = 512;
 
     // Which engine of a track receives its notes.
-    enum Source : int { Synth = 0, Sampler = 1, Grum = 2 };
+    enum Source : int
+    {
+        Synth = 0,
+        Sampler = 1,
+        Grum = 2
+    };
 
     // A hosted effect on a track: processes the two buffers in place.
     using InsertHook = void (*) (void* context, int track, float* left, float* right, int n);
@@ -66,8 +71,16 @@ public:
     void prepare (double sampleRate);
 
     void setLanes (const LaneSource* lanes) noexcept { laneSource = lanes; }
-    void setInsertHook (InsertHook hook, void* context) noexcept { insertHook = hook; insertContext = context; }
-    void setInstrumentHook (InstrumentHook hook, void* context) noexcept { instrumentHook = hook; instrumentContext = context; }
+    void setInsertHook (InsertHook hook, void* context) noexcept
+    {
+        insertHook = hook;
+        insertContext = context;
+    }
+    void setInstrumentHook (InstrumentHook hook, void* context) noexcept
+    {
+        instrumentHook = hook;
+        instrumentContext = context;
+    }
 
     // The track's sample engine (owned elsewhere, may be null). Until one is
     // installed, a track set to the sampler plays its classic synthesiser.
@@ -132,8 +145,14 @@ private:
     {
         dsp::Svf filterL, filterR;
         float holdCounter = 0.0f, heldL = 0.0f, heldR = 0.0f;
-        bool filterSet = false;         // the filter's coefficients were set while it ran
-        void clear() noexcept { filterL.clear(); filterR.clear(); holdCounter = heldL = heldR = 0.0f; filterSet = false; }
+        bool filterSet = false; // the filter's coefficients were set while it ran
+        void clear() noexcept
+        {
+            filterL.clear();
+            filterR.clear();
+            holdCounter = heldL = heldR = 0.0f;
+            filterSet = false;
+        }
     };
 
     void renderTrack (int track, const Event* events, int count, int n) noexcept;
@@ -175,7 +194,7 @@ private:
     float pumpLevel = 0.0f;
     float pumpCoeff = 0.999f;
     bool pumpRestart = false;
-    std::int64_t songSample = 0;    // the chunk's first sample on the song's count
+    std::int64_t songSample = 0; // the chunk's first sample on the song's count
     bool isPrepared = false;
 
     const LaneSource* laneSource = nullptr;

@@ -45,7 +45,7 @@ public:
     // The delay in samples for a beat length, within the line.
     int delayFor (float beatSeconds) const noexcept
     {
-        int delay = (int) (beatSeconds * 0.75f * sampleRate);   // a dotted eighth
+        int delay = (int) (beatSeconds * 0.75f * sampleRate); // a dotted eighth
         delay = std::min (delay, lineLength() - 2);
         return delay > 0 ? delay : 1;
     }

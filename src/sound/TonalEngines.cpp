@@ -11,7 +11,7 @@ using dsp::decayCoefficient;
 namespace
 {
 float noteToHz (float note) noexcept { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); }
-}
+} // namespace
 
 //==============================================================================
 void BassEngine::prepare (double rate, int)
@@ -68,7 +68,7 @@ void BassEngine::render (float* left, float* right, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         if (amp < 0.00001f && gateLeft <= 0)
-            break;      // per sample: where the voice rests must not depend on the host's block
+            break; // per sample: where the voice rests must not depend on the host's block
         if (gateLeft > 0)
         {
             amp += (targetAmp - amp) * attack;
@@ -179,7 +179,7 @@ void StabEngine::render (float* left, float* right, int numSamples) noexcept
                 sum += dsp::saw (phases[o], increments[o]);
             }
             sum *= 0.2f;
-            if (controlPhase == 0)      // every 16 samples from the note's start, as in the bass
+            if (controlPhase == 0) // every 16 samples from the note's start, as in the bass
                 main.set (baseCutoff * (1.0f + 3.0f * filterEnv), 0.7142857f, sampleRate);
             controlPhase = (controlPhase + 1) & 15;
             s = amp * main.lowPass (sum);

@@ -24,7 +24,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool accent, int length) noexcept override;
-    void setSongSample (std::int64_t sample) noexcept override;     // the phases of a silent voice
+    void setSongSample (std::int64_t sample) noexcept override; // the phases of a silent voice
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void render (float* left, float* right, int numSamples) noexcept override;
 
@@ -39,7 +39,7 @@ private:
     float amp = 0.0f, targetAmp = 0.0f;
     float mainPhase = 0.0f, subPhase = 0.0f;
     float filterEnv = 0.0f, filterDecay = 0.0f;
-    int controlPhase = 0;       // samples since the filter coefficients were set, 0..15
+    int controlPhase = 0; // samples since the filter coefficients were set, 0..15
     float release = 0.0f, attack = 0.0f;
     int gateLeft = 0;
     dsp::Svf first, second;
@@ -60,7 +60,7 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     void reset() noexcept override;
     void trigger (int note, float velocity, bool flag, int length) noexcept override;
-    void setSongSample (std::int64_t sample) noexcept override;     // the phases of a silent voice
+    void setSongSample (std::int64_t sample) noexcept override; // the phases of a silent voice
     void setMacro (int index, float value) noexcept override { macros.set (index, value); }
     void setTempo (double bpm) noexcept override;
     void render (float* left, float* right, int numSamples) noexcept override;
@@ -74,14 +74,14 @@ private:
     float sampleRate = 44100.0f;
     Macros macros;
     float amp = 0.0f, filterEnv = 0.0f;
-    int controlPhase = 0;       // samples since the filter coefficients were set, 0..15
+    int controlPhase = 0; // samples since the filter coefficients were set, 0..15
     float release = 0.0f, filterDecay = 0.0f;
     float beatSeconds = 0.47619048f;
     float phases[8] {};
     float increments[8] {};
     int gateLeft = 0;
     dsp::Svf main;
-    StabEcho echo;      // skipped once it rests, so an idle STAB costs nothing
+    StabEcho echo; // skipped once it rests, so an idle STAB costs nothing
 };
 
 } // namespace grum

@@ -72,7 +72,7 @@ void GrumProcessor::applyIdea (const Idea& idea)
             sourceText[t] = utf8 (idea.sources[t]);
     }
     for (const auto& [id, value] : idea.params)
-        setParameterAsGesture (id, value);          // an ID without a parameter is skipped
+        setParameterAsGesture (id, value); // an ID without a parameter is skipped
     // ROT decides the key again from the next block.
     rootForgetRequested.store (true);
     requestClearPins();
@@ -212,7 +212,7 @@ juce::String GrumProcessor::learnFromMidi (const juce::StringArray& paths)
         return utf8 ("Kunde inte läsa någon MIDI-fil.");
     setLearnedStyle (result.style);
     return utf8 ("Lärd stil: ") + utf8 (result.style.name) + " (" + juce::String (result.notesUsed) + " noter ur "
-           + juce::String (result.filesRead) + (result.filesRead == 1 ? " fil)" : " filer)");
+        + juce::String (result.filesRead) + (result.filesRead == 1 ? " fil)" : " filer)");
 }
 
 //==============================================================================
@@ -262,9 +262,9 @@ std::string GrumProcessor::songHeader (int bars, double bpmUsed) const
     const auto learned = learnedStyle();
     const std::string style = grum::styleNameForChoice (stil, setup.settings.seed, hasLearnedStyle() ? learned.name : nullptr);
     std::string text = "GRUM seed " + std::to_string (setup.settings.seed) + " \xc2\xb7 " + style + " \xc2\xb7 "
-                       + grum::rootName (setup.rootNote - 36) + "m \xc2\xb7 " + juce::String (setup.bpm, 1).toStdString()
-                       + " BPM. grum export-midi --seed " + std::to_string (setup.settings.seed) + " --bars " + std::to_string (bars)
-                       + " --tempo " + juce::String (setup.bpm, 1).toStdString();
+        + grum::rootName (setup.rootNote - 36) + "m \xc2\xb7 " + juce::String (setup.bpm, 1).toStdString()
+        + " BPM. grum export-midi --seed " + std::to_string (setup.settings.seed) + " --bars " + std::to_string (bars)
+        + " --tempo " + juce::String (setup.bpm, 1).toStdString();
     // Every setting away from its default, as the command line sets it.
     for (auto* p : getParameters())
     {

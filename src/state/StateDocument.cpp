@@ -128,7 +128,7 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
     const auto* bytes = static_cast<const unsigned char*> (data);
     auto le32 = [bytes] (int at) {
         return (std::uint32_t) bytes[at] | ((std::uint32_t) bytes[at + 1] << 8) | ((std::uint32_t) bytes[at + 2] << 16)
-               | ((std::uint32_t) bytes[at + 3] << 24);
+            | ((std::uint32_t) bytes[at + 3] << 24);
     };
     if (le32 (0) != 0x21324356u)
         return nullptr;
@@ -142,7 +142,10 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
     for (std::size_t i = 0; i < clean.size();)
     {
         const auto c = static_cast<unsigned char> (clean[i]);
-        int extra = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : -1;
+        int extra = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1
+            : (c >= 0xE0 && c <= 0xEF)                      ? 2
+            : (c >= 0xF0 && c <= 0xF4)                      ? 3
+                                                            : -1;
         bool ok = extra >= 0 && i + (std::size_t) extra < clean.size();
         for (int k = 1; ok && k <= extra; ++k)
             ok = (static_cast<unsigned char> (clean[i + (std::size_t) k]) & 0xC0) == 0x80;
@@ -268,7 +271,8 @@ LearnedStyle readLearned (const juce::XmlElement& lard, int& defaulted)
     // character boundary. A pattern that is too long is not this build's and
     // would play a different rhythm cut short, so it is left empty.
     style.setName (cutUtf8 (lard.getStringAttribute ("name", juce::String::fromUTF8 (style.name)),
-                            LearnedStyle::kNameBytes - 1).c_str());
+                            LearnedStyle::kNameBytes - 1)
+                       .c_str());
     style.setOrigin (cutUtf8 (lard.getStringAttribute ("origin"), LearnedStyle::kOriginBytes - 1).c_str());
 
     auto text = [&] (const char* attr, char* into) {
@@ -406,7 +410,7 @@ bool readDocument (const juce::XmlElement& root, juce::AudioProcessorValueTreeSt
             for (int lane = 0; ok && lane < kNumLanes; ++lane)
             {
                 const bool exact = pin->hasAttribute (kExactAttr[lane])
-                                   && decodeLane (pin->getStringAttribute (kExactAttr[lane]), p.lanes[lane], true);
+                    && decodeLane (pin->getStringAttribute (kExactAttr[lane]), p.lanes[lane], true);
                 ok = exact || decodeLane (pin->getStringAttribute (kLaneAttr[lane]), p.lanes[lane], false);
             }
             if (ok)

@@ -88,8 +88,8 @@ struct Restored
     bool hasLearned = false;
     LearnedStyle learned;
     std::vector<Pin> pins;
-    std::unique_ptr<juce::XmlElement> rack;     // null when the document has none
-    int defaulted = 0;                          // parts left at their default
+    std::unique_ptr<juce::XmlElement> rack; // null when the document has none
+    int defaulted = 0;                      // parts left at their default
 };
 
 // The XML inside the bytes a host hands back (the framework's XML-binary

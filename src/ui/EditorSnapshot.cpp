@@ -58,8 +58,8 @@ juce::Image snapshot (const SnapshotOptions& o, juce::String& error)
     editor.panel().refresh();
     if (o.about)
         editor.panel().mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 20.0f },
-                                                   {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor.panel(), &editor.panel(),
-                                                   juce::Time(), { 20.0f, 20.0f }, juce::Time(), 1, false));
+                                                    {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor.panel(), &editor.panel(),
+                                                    juce::Time(), { 20.0f, 20.0f }, juce::Time(), 1, false));
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 }
 

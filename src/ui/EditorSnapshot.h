@@ -16,11 +16,11 @@ namespace ui
 struct SnapshotOptions
 {
     bool english = false;
-    int tab = 0;                    // 0 DIRIGENT, 1 BANOR, 2 STÖK
-    bool about = false;             // the about card open
+    int tab = 0;        // 0 DIRIGENT, 1 BANOR, 2 STÖK
+    bool about = false; // the about card open
     int seed = 126;
-    int bars = 16;                  // bars played before the picture
-    std::vector<std::pair<juce::String, float>> sets;   // parameter ID, plain value
+    int bars = 16;                                    // bars played before the picture
+    std::vector<std::pair<juce::String, float>> sets; // parameter ID, plain value
     // Where the language choice is written for the editor to read; never the
     // user's own settings.
     juce::File settingsFolder;

@@ -61,8 +61,7 @@ GrumPanel::GrumPanel (GrumProcessor& p)
         addChildComponent (*knob);
 
     seedDie.setTooltip (tr ("Ny låt: slumpa seed"));
-    seedDie.onClick = [this]
-    {
+    seedDie.onClick = [this] {
         if (auto* param = processor.parameters().getParameter ("seed"))
         {
             param->beginChangeGesture();
@@ -113,13 +112,11 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     gilla.setColour (juce::TextButton::buttonColourId, sodiumDk);
     setUp (angra, "ÅNGRA", "Ta bort det senaste fästet.");
     setUp (exportMidi, "EXPORT MIDI...", "Spara hela låten som MIDI-fil, ett spår per instrument.");
-    gilla.onClick = [this]
-    {
+    gilla.onClick = [this] {
         processor.requestPin();
         setStatus (tr ("Fäst! Från nästa takt kretsar allt kring detta."));
     };
-    angra.onClick = [this]
-    {
+    angra.onClick = [this] {
         processor.requestUnpin();
         setStatus (tr ("Senaste fästet borttaget."));
     };
@@ -212,21 +209,17 @@ void GrumPanel::setUpCombo (juce::ComboBox& box, const char* id, const char* too
 
 std::vector<GrumPanel::KnobControl> GrumPanel::knobs()
 {
-    return { { &seed, "seed" }, { &kaos, "kaos" }, { &energi, "energi" }, { &svang, "svang" }, { &pump, "pump" },
-             { &volym, "volym" }, { &tempo, "tempo" }, { &kross, "kross" }, { &skev, "skev" },
-             { &aterkoppling, "ekoFb" }, { &ton, "ekoTon" }, { &niva, "ekoNiv" } };
+    return { { &seed, "seed" }, { &kaos, "kaos" }, { &energi, "energi" }, { &svang, "svang" }, { &pump, "pump" }, { &volym, "volym" }, { &tempo, "tempo" }, { &kross, "kross" }, { &skev, "skev" }, { &aterkoppling, "ekoFb" }, { &ton, "ekoTon" }, { &niva, "ekoNiv" } };
 }
 
 std::vector<GrumPanel::ComboControl> GrumPanel::combos()
 {
-    return { { &stil, "stil" }, { &fras, "fras" }, { &langd, "langd" }, { &rot, "rot" },
-             { &kanaler, "kanaler" }, { &kit, "kit" }, { &tid, "ekoTid" } };
+    return { { &stil, "stil" }, { &fras, "fras" }, { &langd, "langd" }, { &rot, "rot" }, { &kanaler, "kanaler" }, { &kit, "kit" }, { &tid, "ekoTid" } };
 }
 
 std::vector<GrumPanel::ToggleControl> GrumPanel::toggles()
 {
-    return { { &autoEnergi, "energiAuto" }, { &spela, "spela" }, { &midiUt, "midiUt" }, { &evighet, "evighet" },
-             { &stilVandring, "stilVandring" }, { &tonVandring, "tonVandring" } };
+    return { { &autoEnergi, "energiAuto" }, { &spela, "spela" }, { &midiUt, "midiUt" }, { &evighet, "evighet" }, { &stilVandring, "stilVandring" }, { &tonVandring, "tonVandring" } };
 }
 
 //==============================================================================
@@ -528,8 +521,7 @@ int GrumPanel::refresh()
     const auto now = readFrame();
     angra.setEnabled (now.v.pinCount > 0);
     invalidatedAreas.clear();
-    auto invalidate = [this] (juce::Rectangle<int> area)
-    {
+    auto invalidate = [this] (juce::Rectangle<int> area) {
         repaint (area);
         invalidatedAreas.addWithoutMerging (area);
     };
@@ -793,7 +785,12 @@ void GrumPanel::paintBottom (juce::Graphics& g)
         g.drawText (tr ("TID"), tid.getX(), tid.getY() - 14, tid.getWidth(), 12, juce::Justification::centredLeft, false);
     }
     const std::pair<juce::ComboBox*, juce::String> captions[] = {
-        { &stil, tr ("STIL") }, { &kit, tr ("KIT") }, { &fras, tr ("FRAS") }, { &langd, tr ("LÄNGD") }, { &rot, tr ("ROT") }, { &kanaler, tr ("KANALER") },
+        { &stil, tr ("STIL") },
+        { &kit, tr ("KIT") },
+        { &fras, tr ("FRAS") },
+        { &langd, tr ("LÄNGD") },
+        { &rot, tr ("ROT") },
+        { &kanaler, tr ("KANALER") },
     };
     for (const auto& [box, caption] : captions)
         if (box->isVisible())

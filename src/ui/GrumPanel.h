@@ -29,7 +29,12 @@ class GrumPanel : public juce::Component,
 {
 public:
     static constexpr int kWidth = 1260, kHeight = 820;
-    enum Tab { dirigent = 0, banor = 1, stok = 2 };
+    enum Tab
+    {
+        dirigent = 0,
+        banor = 1,
+        stok = 2
+    };
 
     explicit GrumPanel (GrumProcessor&);
     ~GrumPanel() override;
@@ -67,19 +72,31 @@ public:
     // The read-outs' texts as the header and the arc strip draw them now.
     struct ReadOut
     {
-        juce::String phase;         // the phase, or "VÄNTAR PÅ PLAY" while stopped
-        juce::String barAndKey;     // "TAKT 17   ROT Gm"
+        juce::String phase;     // the phase, or "VÄNTAR PÅ PLAY" while stopped
+        juce::String barAndKey; // "TAKT 17   ROT Gm"
         juce::String style, kit;
         juce::String arc, mixing, density, nextDrop;
     };
     ReadOut readOut() const;
 
     // The controls, for the editor's tests and the snapshot tool.
-    struct KnobControl { Knob* knob; const char* id; };
+    struct KnobControl
+    {
+        Knob* knob;
+        const char* id;
+    };
     std::vector<KnobControl> knobs();
-    struct ComboControl { juce::ComboBox* box; const char* id; };
+    struct ComboControl
+    {
+        juce::ComboBox* box;
+        const char* id;
+    };
     std::vector<ComboControl> combos();
-    struct ToggleControl { juce::TextButton* button; const char* id; };
+    struct ToggleControl
+    {
+        juce::TextButton* button;
+        const char* id;
+    };
     std::vector<ToggleControl> toggles();
     juce::TextButton& tabButton (int i) { return *tabButtons[(size_t) juce::jlimit (0, 2, i)]; }
     juce::TextButton& undoButton() noexcept { return angra; }
@@ -159,7 +176,7 @@ private:
     int ticks = 0;
 
     const bool standalone;
-    Frame shown;                // what the areas show now
+    Frame shown; // what the areas show now
     juce::RectangleList<int> invalidatedAreas;
     grum::LookAhead ahead;
 

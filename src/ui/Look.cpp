@@ -235,8 +235,7 @@ void DiceButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.drawRoundedRectangle (square.reduced (juce::jmin (0.6f, side / 2.0f)), corner, 1.2f);
 
     const float pip = juce::jmax (0.17f * s, 2.0f);
-    auto dot = [&] (float fx, float fy)
-    {
+    auto dot = [&] (float fx, float fy) {
         g.fillEllipse (juce::Rectangle<float> (pip, pip)
                            .withCentre ({ square.getX() + fx * square.getWidth(), square.getY() + fy * square.getHeight() }));
     };

@@ -13,17 +13,17 @@
 // orange accent for what is active and a cyan one for secondary meters.
 namespace GrumColours
 {
-const juce::Colour ground   { 0xFF121314 };
-const juce::Colour panel    { 0xFF1A1C1E };
-const juce::Colour raised   { 0xFF232527 };
-const juce::Colour line     { 0xFF2C2F32 };
-const juce::Colour line2    { 0xFF34383B };
-const juce::Colour text     { 0xFFD9D6CF };
-const juce::Colour muted    { 0xFF8B8E91 };
-const juce::Colour sodium   { 0xFFFF8A1F };
+const juce::Colour ground { 0xFF121314 };
+const juce::Colour panel { 0xFF1A1C1E };
+const juce::Colour raised { 0xFF232527 };
+const juce::Colour line { 0xFF2C2F32 };
+const juce::Colour line2 { 0xFF34383B };
+const juce::Colour text { 0xFFD9D6CF };
+const juce::Colour muted { 0xFF8B8E91 };
+const juce::Colour sodium { 0xFFFF8A1F };
 const juce::Colour sodiumDk { 0xFFC96A16 };
-const juce::Colour cold     { 0xFF4FD1E0 };
-const juce::Colour coldDk   { 0xFF2EA7B5 };
+const juce::Colour cold { 0xFF4FD1E0 };
+const juce::Colour coldDk { 0xFF2EA7B5 };
 const juce::Colour concrete { 0xFFB9B6AE };
 } // namespace GrumColours
 
@@ -81,7 +81,7 @@ public:
     // An empty tooltip gives the translated "Slumpa"; any other is used as it is.
     explicit DiceButton (const juce::String& tooltip = {});
 
-    int face = 1;                               // 1-6
+    int face = 1; // 1-6
     juce::Colour colour = GrumColours::sodium;
 
     void clicked() override;

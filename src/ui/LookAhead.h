@@ -36,7 +36,7 @@ public:
     bool update (const Settings& song, std::int64_t from);
 
     std::int64_t first() const noexcept { return start; }
-    const Bar& bar (int i) const noexcept { return bars[(size_t) i]; }   // i in 0 .. kBars - 1
+    const Bar& bar (int i) const noexcept { return bars[(size_t) i]; } // i in 0 .. kBars - 1
     // Bars from the window's start to the first DROPP that begins in it
     // (the window's first bar counts only when the bar before it was not a
     // DROPP too), or -1 when none does.
@@ -50,8 +50,8 @@ private:
     Settings last {};
     bool valid = false;
     std::int64_t start = 0;
-    std::vector<Bar> bars;              // from `start`, at most kBars + 1 (one before)
-    Phase before = Phase::INTRO;        // the phase of bar start - 1
+    std::vector<Bar> bars;       // from `start`, at most kBars + 1 (one before)
+    Phase before = Phase::INTRO; // the phase of bar start - 1
     int drop = -1;
 };
 

@@ -230,8 +230,7 @@ const int kOrdlistaStorlek = (int) (sizeof (kOrdlista) / sizeof (kOrdlista[0]));
 
 const std::unordered_map<std::string, std::string>& karta()
 {
-    static const std::unordered_map<std::string, std::string> map = []
-    {
+    static const std::unordered_map<std::string, std::string> map = [] {
         std::unordered_map<std::string, std::string> m;
         m.reserve ((size_t) kOrdlistaStorlek);
         for (int i = 0; i < kOrdlistaStorlek; ++i)

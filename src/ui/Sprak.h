@@ -15,7 +15,7 @@ namespace sprak
 
 struct Par
 {
-    const char* sv;     // UTF-8, matched exactly
+    const char* sv; // UTF-8, matched exactly
     const char* en;
 };
 

@@ -91,7 +91,7 @@ TEST (BarDump, KeysInOrderAndExactFloats)
     const CommandRun run = bars ({ "--to", "1" });
     ASSERT_EQ (run.status, 0);
     const std::vector<std::string> lines = linesOf (run.out);
-    ASSERT_EQ (lines.size(), 2u);      // --from defaults to 0
+    ASSERT_EQ (lines.size(), 2u); // --from defaults to 0
 
     const std::regex key ("\"([A-Za-z]+)\":");
     std::vector<std::string> keys;
@@ -115,7 +115,7 @@ TEST (BarDump, LaneTextRoundsHalvesToEvenAndReadsBack)
 {
     LaneGenome g;
     g.length = 16;
-    const float chances[4] = { 0.125f, 0.375f, 0.625f, 0.875f };   // 12.5, 37.5, 62.5, 87.5
+    const float chances[4] = { 0.125f, 0.375f, 0.625f, 0.875f }; // 12.5, 37.5, 62.5, 87.5
     for (int i = 0; i < 4; ++i)
     {
         g.steps[i * 4] = { true, i == 1, (std::uint8_t) (60 + i), chances[i], 0.0f, 0 };
@@ -123,7 +123,7 @@ TEST (BarDump, LaneTextRoundsHalvesToEvenAndReadsBack)
     g.steps[4].shift = -0.15f;
     g.steps[8].shift = 0.0461f;
     g.steps[12].note = -2;
-    g.steps[20].on = true;      // beyond the length: not written
+    g.steps[20].on = true; // beyond the length: not written
     const std::string text = encodeLane (g);
     EXPECT_EQ (text, "16;0,60,0,12,0,0;4,61,1,38,-150,0;8,62,0,62,46,0;12,63,0,88,0,-2");
 
@@ -150,10 +150,23 @@ TEST (BarDump, BadArgumentsExitWithStatusTwoAndOneLine)
     const std::string missing = testing::TempDir() + "no_such_pins.json";
     const std::string malformed = tempFile ("bad_pins.json", "[{\"bar\": 3, \"lanes\": [\"16\"]}]");
     const std::vector<std::vector<const char*>> cases = {
-        { "--seed", "0" }, { "--seed", "12x" }, { "--seed" }, { "--style", "17" }, { "--fras", "5" },
-        { "--langd", "100" }, { "--kaos", "1.5" }, { "--kaos", "nan" }, { "--energy", "-0.1" },
-        { "--energy-auto", "2" }, { "--locked", "00000" }, { "--locked", "0000a0" }, { "--from", "-1" },
-        { "--from", "5", "--to", "4" }, { "--bogus", "1" }, { "stray" }, { "--pins", missing.c_str() },
+        { "--seed", "0" },
+        { "--seed", "12x" },
+        { "--seed" },
+        { "--style", "17" },
+        { "--fras", "5" },
+        { "--langd", "100" },
+        { "--kaos", "1.5" },
+        { "--kaos", "nan" },
+        { "--energy", "-0.1" },
+        { "--energy-auto", "2" },
+        { "--locked", "00000" },
+        { "--locked", "0000a0" },
+        { "--from", "-1" },
+        { "--from", "5", "--to", "4" },
+        { "--bogus", "1" },
+        { "stray" },
+        { "--pins", missing.c_str() },
         { "--pins", malformed.c_str() },
     };
     for (const auto& args : cases)
@@ -193,7 +206,7 @@ TEST (BarDump, SettingsAndPinsReachTheConductor)
     ASSERT_EQ (pinned.status, 0) << pinned.err;
     const std::vector<std::string> with = linesOf (pinned.out), without = linesOf (plain.out);
     ASSERT_EQ (with.size(), 2u);
-    EXPECT_EQ (with[0], without[0]);    // bar 4 is before the pin
+    EXPECT_EQ (with[0], without[0]); // bar 4 is before the pin
     std::string expected = "\"lanes\":[";
     for (int lane = 0; lane < 6; ++lane)
         expected += std::string (lane > 0 ? ",\"" : "\"") + lanes[lane] + "\"";

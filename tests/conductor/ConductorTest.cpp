@@ -56,8 +56,10 @@ TEST (ReferenceSong, FigureByFigure)
     EXPECT_EQ (bar0.style, 6);
     EXPECT_STREQ (kStyles[bar0.style].name, "PERLON SKEV");
     const Section expected[] = {
+        // clang-format off
         { Phase::INTRO, 0, 16 }, { Phase::GROOVE, 16, 24 }, { Phase::GROOVE, 40, 24 }, { Phase::GROOVE, 64, 16 },
         { Phase::SPANNING, 80, 8 }, { Phase::DROPP, 88, 8 }, { Phase::GROOVE, 96, 32 }, { Phase::SLAPP, 128, 16 },
+        // clang-format on
     };
     ASSERT_EQ (c->arc0Count, 8);
     for (int i = 0; i < 8; ++i)
@@ -131,9 +133,9 @@ TEST (Replay, AnyJumpEqualsSteppingThere)
     manual.locked[PERC] = true;
 
     const std::vector<std::int64_t> jumps[] = {
-        { 99, 100 },                        // one step
-        { 150, 100 },                       // backwards
-        { 10, 500, 37, 37, 38, 600, 0 },    // forwards, backwards, repeated, next, back to 0
+        { 99, 100 },                     // one step
+        { 150, 100 },                    // backwards
+        { 10, 500, 37, 37, 38, 600, 0 }, // forwards, backwards, repeated, next, back to 0
         { 599, 1, 300, 299, 301 },
     };
     for (const Settings& s : { referenceSong(), looping, shortPhrases, manual })
@@ -160,16 +162,20 @@ TEST (Replay, CountsBarsOnlyWhereItMust)
     c->stateForBar (99, s);
     EXPECT_EQ (c->barsComputed(), 100);
     c->stateForBar (100, s);
-    EXPECT_EQ (c->barsComputed(), 101);     // one bar
+    EXPECT_EQ (c->barsComputed(), 101); // one bar
     c->stateForBar (100, s);
-    EXPECT_EQ (c->barsComputed(), 101);     // the same bar again: nothing
+    EXPECT_EQ (c->barsComputed(), 101); // the same bar again: nothing
     c->stateForBar (50, s);
-    EXPECT_EQ (c->barsComputed(), 152);     // backwards: bars 0..50 again
+    EXPECT_EQ (c->barsComputed(), 152); // backwards: bars 0..50 again
 }
 
 TEST (Replay, LiveControlsApplyFromTheNextBarWithoutReplaying)
 {
-    struct Case { const char* what; void (*edit) (Settings&); };
+    struct Case
+    {
+        const char* what;
+        void (*edit) (Settings&);
+    };
     const Case cases[] = {
         { "chaos", [] (Settings& s) { s.chaos = 1.0f; } },
         { "energy", [] (Settings& s) { s.energyAuto = false; s.energy = 0.05f; } },
@@ -211,7 +217,7 @@ TEST (Replay, AllocatesNothing)
 {
     auto c = makeConductor();
     const Settings s = referenceSong();
-    c->stateForBar (0, s);      // the first call builds arc 0; it must not allocate either
+    c->stateForBar (0, s); // the first call builds arc 0; it must not allocate either
 
     grum::test::AllocationScope scope;
     c->stateForBar (2000, s);
@@ -317,12 +323,15 @@ TEST (Arcs, LoopingSongRepeatsArcZeroAfterItsIntro)
             same = same && sameGenome (later.lanes[lane], firstPass.lanes[lane]);
         evolved += same ? 0 : 1;
     }
-    EXPECT_GT (evolved, 0);     // the patterns keep evolving across the loop
+    EXPECT_GT (evolved, 0); // the patterns keep evolving across the loop
 }
 
 TEST (Drift, KeyWrapsWithinItsRange)
 {
-    struct Case { int from, move, to; };
+    struct Case
+    {
+        int from, move, to;
+    };
     const Case cases[] = { { 6, 5, -1 }, { -5, -7, 0 }, { 0, 7, -5 }, { 0, -5, -5 }, { 6, 7, 1 }, { -5, 5, 0 } };
     for (const Case& k : cases)
         EXPECT_EQ (wrapKeyOffset (k.from + k.move), k.to) << k.from << " + " << k.move;
@@ -342,7 +351,7 @@ TEST (Drift, KeyWrapsWithinItsRange)
             ASSERT_LE (b.keyOffset, 6);
             if (b.keyOffset != key)
             {
-                EXPECT_EQ (b.bar, b.arcStart);      // the key moves only as an arc begins
+                EXPECT_EQ (b.bar, b.arcStart); // the key moves only as an arc begins
                 key = b.keyOffset;
                 ++moves;
             }
@@ -355,7 +364,12 @@ TEST (Drift, StyleWandersOnlyFromAutoAndBuiltInStyles)
 {
     LearnedStyle learned;
     learned.setPattern (KICK, "X...x...x...x...");
-    struct Case { int style; bool wander; bool drifts; };
+    struct Case
+    {
+        int style;
+        bool wander;
+        bool drifts;
+    };
     const Case cases[] = { { -1, true, true }, { -1, false, false }, { 3, true, false }, { kLearnedStyle, true, false } };
     for (const Case& k : cases)
     {
@@ -401,7 +415,7 @@ TEST (Drift, TransitionMovesOneLanePerPhrase)
             for (int j = 0; j < 6; ++j)
                 EXPECT_EQ (c->laneStyle[order[j]] == row, j <= i) << "phrase " << i << " lane " << laneName (order[j]);
             EXPECT_TRUE (sameGenome (c->base[order[i]], parsed (row->patterns[order[i]])));
-            EXPECT_EQ (b.style, i >= 2 ? target : before);      // the governing style changes with the third phrase
+            EXPECT_EQ (b.style, i >= 2 ? target : before); // the governing style changes with the third phrase
             EXPECT_EQ (b.pendingStyle, i == 5 ? -1 : target);
             if (i < 5)
             {
@@ -428,7 +442,7 @@ TEST (Pins, APinPlaysFromItsBarAndEarlierBarsStay)
     EXPECT_EQ (pins->pins()[0].bar, 41);
 
     Settings pinned = plain;
-    pinned.locked[KICK] = true;     // pins reach locked lanes too
+    pinned.locked[KICK] = true; // pins reach locked lanes too
     pins->describe (pinned);
     const std::vector<BarState> with = stepThrough (pinned, 120);
 
@@ -437,7 +451,7 @@ TEST (Pins, APinPlaysFromItsBarAndEarlierBarsStay)
             ASSERT_TRUE (sameGenome (with[(std::size_t) bar].lanes[lane], without[(std::size_t) bar].lanes[lane])) << bar;
     for (int lane = 0; lane < kNumLanes; ++lane)
         EXPECT_TRUE (sameGenome (with[41].lanes[lane], current.lanes[lane])) << laneName (lane);
-    EXPECT_TRUE (sameGenome (with[120].lanes[KICK], current.lanes[KICK]));     // the base moved too
+    EXPECT_TRUE (sameGenome (with[120].lanes[KICK], current.lanes[KICK])); // the base moved too
 
     // A conductor that was playing replays when the pins change.
     auto c = makeConductor();
@@ -460,7 +474,7 @@ TEST (PhraseWork, ACutLastsExactlyOnePhrase)
 {
     Settings s = referenceSong();
     s.seed = 77;
-    s.style = 1;                // cut chance 0.5
+    s.style = 1; // cut chance 0.5
     s.chaos = 0.8f;
     const int p = s.phraseBars;
     const std::vector<BarState> bars = stepThrough (s, 1200);
@@ -492,7 +506,7 @@ TEST (PhraseWork, ThinningTakesAddedQuietStepsAndSparesTheRest)
     c->stateForBar (0, referenceSong());
     for (int lane = 0; lane < kNumLanes; ++lane)
         c->base[lane] = c->state.lanes[lane] = parsed (kStyles[6].patterns[lane]);
-    c->base[PERC] = c->state.lanes[PERC] = parsed ("x...x...x...x...");     // quieter than HAT
+    c->base[PERC] = c->state.lanes[PERC] = parsed ("x...x...x...x..."); // quieter than HAT
 
     // HAT of row 6 is "..g..g.g..g...g." (velocity 66); add louder and quieter steps.
     LaneGenome& hat = c->state.lanes[HAT];
@@ -527,16 +541,21 @@ TEST (PhraseWork, ThinningTakesAddedQuietStepsAndSparesTheRest)
 
 TEST (Gates, EnergyAndPhaseDecideWhatSounds)
 {
-    struct Case { float energy; Phase phase; const char* on; };   // KICK HAT CLICK PERC BAS STAB
+    struct Case
+    {
+        float energy;
+        Phase phase;
+        const char* on;
+    }; // KICK HAT CLICK PERC BAS STAB
     const Case cases[] = {
         { 0.1f, Phase::GROOVE, "000001" },
-        { 0.12f, Phase::GROOVE, "000001" },     // thresholds are strict
+        { 0.12f, Phase::GROOVE, "000001" }, // thresholds are strict
         { 0.13f, Phase::INTRO, "100001" },
         { 0.21f, Phase::GROOVE, "101001" },
-        { 0.3f, Phase::SPANNING, "111101" },    // PERC always sounds in SPÄNNING
+        { 0.3f, Phase::SPANNING, "111101" }, // PERC always sounds in SPÄNNING
         { 0.37f, Phase::GROOVE, "111011" },
         { 0.56f, Phase::GROOVE, "111111" },
-        { 0.9f, Phase::DROPP, "011101" },       // the drop silences KICK and BAS
+        { 0.9f, Phase::DROPP, "011101" }, // the drop silences KICK and BAS
     };
     for (const Case& k : cases)
     {

@@ -35,10 +35,10 @@ TEST (Ideas, CapturedParametersInOrder)
 TEST (Ideas, DescriptionNamesTheLiveStyle)
 {
     EXPECT_EQ (grum::ideaDescription (1, 3, "HYPNOS", "Smedjan", 7), "ID\xc3\x89 2/3  \xc2\xb7  HYPNOS  \xc2\xb7  kit Smedjan  \xc2\xb7  Gm");
-    EXPECT_EQ (grum::styleNameForChoice (0, 126, nullptr), "PERLON SKEV");     // AUTO: the row the seed picks
+    EXPECT_EQ (grum::styleNameForChoice (0, 126, nullptr), "PERLON SKEV"); // AUTO: the row the seed picks
     EXPECT_EQ (grum::styleNameForChoice (0, 1, nullptr), grum::kStyles[12].name);
     EXPECT_EQ (grum::styleNameForChoice (2, 126, nullptr), "HYPNOS");
-    EXPECT_EQ (grum::styleNameForChoice (17, 126, nullptr), "LESS IS MORE");   // nothing learned
+    EXPECT_EQ (grum::styleNameForChoice (17, 126, nullptr), "LESS IS MORE"); // nothing learned
     EXPECT_EQ (grum::styleNameForChoice (17, 126, "L\xc3\x84RD: LOOP"), "L\xc3\x84RD: LOOP");
     EXPECT_STREQ (grum::rootName (12), "B");
     EXPECT_STREQ (grum::rootName (-3), "C");
@@ -59,7 +59,7 @@ TEST (Ideas, NewSongsDifferInEveryPartAndSeedsStayInRange)
         ASSERT_TRUE (next.kit >= 1 && next.kit <= 44 && next.root >= 0 && next.root <= 11);
         now = next;
     }
-    now.kit = 0;        // AUTO stays AUTO: the new style brings its kit
+    now.kit = 0; // AUTO stays AUTO: the new style brings its kit
     EXPECT_EQ (grum::drawNewSong (now, random).kit, 0);
     EXPECT_NE (grum::drawNewSeed (1, random), 1);
 }
@@ -67,7 +67,7 @@ TEST (Ideas, NewSongsDifferInEveryPartAndSeedsStayInRange)
 TEST (Ideas, SparksCoverEveryKindAndRespectLocks)
 {
     Seeded random (3);
-    bool locked[grum::kNumLanes] = { true, false, true, true, true, true };     // only HAT free
+    bool locked[grum::kNumLanes] = { true, false, true, true, true, true }; // only HAT free
     std::set<int> kinds;
     for (int i = 0; i < 600; ++i)
     {

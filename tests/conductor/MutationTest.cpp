@@ -64,7 +64,7 @@ TEST (Mutation, SpendsExactlyItsDraws)
     {
         const char* what;
         int lane, kind, row;
-        const char* pattern;    // the lane's live and base pattern
+        const char* pattern; // the lane's live and base pattern
         bool allowNotes, lockAll;
         int draws;
     };
@@ -99,7 +99,11 @@ TEST (Mutation, SpendsExactlyItsDraws)
 
 TEST (Mutation, LengthsComeFromTheLaneStyle)
 {
-    struct Case { int row, lane; std::set<int> lengths; };
+    struct Case
+    {
+        int row, lane;
+        std::set<int> lengths;
+    };
     const Case cases[] = {
         { 0, PERC, { 5, 7, 3, 9 } },
         { 5, PERC, { 16 } },
@@ -128,13 +132,13 @@ TEST (Mutation, SettingALengthKeepsOneStepSounding)
 {
     LaneGenome g;
     Conductor::parse (g, "..........x.....");
-    setLength (g, 5);                   // step 10 lies beyond: nothing sounds
+    setLength (g, 5); // step 10 lies beyond: nothing sounds
     EXPECT_EQ (g.length, 5);
     EXPECT_TRUE (g.steps[0].on);
     EXPECT_EQ (g.steps[0].velocity, 90);
     EXPECT_EQ (sounding (g), 1);
 
-    setLength (g, 16);                  // cells coming back into use are cleared
+    setLength (g, 16); // cells coming back into use are cleared
     EXPECT_FALSE (g.steps[10].on);
     EXPECT_EQ (sounding (g), 1);
 }
@@ -142,11 +146,16 @@ TEST (Mutation, SettingALengthKeepsOneStepSounding)
 TEST (Mutation, PullBackGrowsWithDistanceFromTheBase)
 {
     // With no kind to apply, a lane changes only when it is pulled back.
-    struct Case { int extraSteps; float chaos; float expected; };
+    struct Case
+    {
+        int extraSteps;
+        float chaos;
+        float expected;
+    };
     const Case cases[] = {
-        { 0, 0.35f, 0.0f },     // nothing differs, so nothing is restored
+        { 0, 0.35f, 0.0f }, // nothing differs, so nothing is restored
         { 2, 1.0f, (0.08f + 0.18f) * 0.6f },
-        { 8, 0.0f, 0.85f },     // (0.08 + 0.72) * 1.2 is capped at 0.85
+        { 8, 0.0f, 0.85f }, // (0.08 + 0.72) * 1.2 is capped at 0.85
     };
     const int extra[8] = { 0, 1, 3, 4, 5, 7, 8, 9 };
     for (const Case& k : cases)
@@ -168,7 +177,7 @@ TEST (Mutation, PullBackGrowsWithDistanceFromTheBase)
             if (! sameGenome (rig.lane (HAT), wandered))
             {
                 ++pulled;
-                EXPECT_EQ (sounding (rig.lane (HAT)), sounding (wandered) - 1);   // one step goes back
+                EXPECT_EQ (sounding (rig.lane (HAT)), sounding (wandered) - 1); // one step goes back
             }
         }
         EXPECT_NEAR ((float) pulled / trials, k.expected, 0.025f);
@@ -229,12 +238,12 @@ TEST (Ghosts, BassNeverLandsOnTheBeat)
         }
     }
     EXPECT_GE (mostSounding, 3);
-    EXPECT_LE (mostSounding, 6);    // a full bass removes before it adds
+    EXPECT_LE (mostSounding, 6); // a full bass removes before it adds
 }
 
 TEST (StabMove, ChordMovesOnlyToAllowedPlaces)
 {
-    Rig rig (STAB, 5, kStyles[0]);      // STAB mask "...x..x...x...x."
+    Rig rig (STAB, 5, kStyles[0]); // STAB mask "...x..x...x...x."
     const std::string mask = kStyles[0].fillMasks[STAB];
     int moved = 0;
     for (std::uint64_t seed = 0; seed < 100; ++seed)
@@ -263,19 +272,18 @@ TEST (Fingerprint, HashesOnlyWhatSoundsAndWhere)
     Rig rig (HAT, 1, kStyles[0]);
     const std::uint64_t original = rig.c->fingerprint();
 
-    auto after = [&] (auto edit)
-    {
+    auto after = [&] (auto edit) {
         const BarState saved = rig.c->state;
         edit (rig.c->state.lanes[HAT]);
         const std::uint64_t f = rig.c->fingerprint();
         rig.c->state = saved;
         return f;
     };
-    const int on = 2;       // a sounding HAT step of row 0
+    const int on = 2; // a sounding HAT step of row 0
     ASSERT_TRUE (rig.lane (HAT).steps[on].on);
     EXPECT_EQ (after ([&] (LaneGenome& g) { g.steps[on].velocity = 12; }), original);
     EXPECT_EQ (after ([&] (LaneGenome& g) { g.steps[on].open = true; g.steps[on].chance = 0.5f; g.steps[on].shift = 0.2f; }), original);
-    EXPECT_EQ (after ([&] (LaneGenome& g) { g.steps[20].on = true; }), original);     // beyond the length
+    EXPECT_EQ (after ([&] (LaneGenome& g) { g.steps[20].on = true; }), original); // beyond the length
     EXPECT_NE (after ([&] (LaneGenome& g) { g.steps[on].note = 3; }), original);
     EXPECT_NE (after ([&] (LaneGenome& g) { g.steps[on].on = false; }), original);
     EXPECT_NE (after ([&] (LaneGenome& g) { g.steps[1].on = true; }), original);
@@ -284,11 +292,11 @@ TEST (Fingerprint, HashesOnlyWhatSoundsAndWhere)
 
 TEST (PickWeighted, OverflowNeverPicksAWeightOfZero)
 {
-    const float weights[5] = { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f };     // STAB locked
+    const float weights[5] = { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f }; // STAB locked
     EXPECT_EQ (pickWeighted (weights, 5, 0.0f), 0);
     EXPECT_EQ (pickWeighted (weights, 5, 1.0f), 1);
     EXPECT_EQ (pickWeighted (weights, 5, 3.999f), 3);
-    EXPECT_EQ (pickWeighted (weights, 5, 4.0f), 3);     // rounding left u at the sum
+    EXPECT_EQ (pickWeighted (weights, 5, 4.0f), 3); // rounding left u at the sum
 
     const float withStab[5] = { 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
     EXPECT_EQ (pickWeighted (withStab, 5, 1.5f), 2);

@@ -47,7 +47,7 @@ TEST (PinList, PinNowOverwritesThePendingPinAndStopsWhenFull)
     for (std::int64_t bar = 100; pins->count() < kMaxPins; ++bar)
         ASSERT_TRUE (pins->pinNow (barWithHat (bar, "x...")));
     const std::int32_t full = pins->generation();
-    EXPECT_FALSE (pins->pinNow (barWithHat (40, "xxx.")));     // not even an overwrite
+    EXPECT_FALSE (pins->pinNow (barWithHat (40, "xxx."))); // not even an overwrite
     EXPECT_EQ (pins->generation(), full);
     EXPECT_FALSE (pins->pins()[2].lanes[HAT].steps[2].on);
 }
@@ -55,11 +55,11 @@ TEST (PinList, PinNowOverwritesThePendingPinAndStopsWhenFull)
 TEST (PinList, RemoveLastTakesTheNewestStampAndClearEmpties)
 {
     auto pins = std::make_unique<PinList>();
-    pins->pinNow (barWithHat (50, "x..."));    // stamp 1, bar 51
-    pins->pinNow (barWithHat (10, "x..."));    // stamp 2, bar 11
-    pins->pinNow (barWithHat (50, "xx.."));    // overwrites bar 51 with stamp 3
+    pins->pinNow (barWithHat (50, "x...")); // stamp 1, bar 51
+    pins->pinNow (barWithHat (10, "x...")); // stamp 2, bar 11
+    pins->pinNow (barWithHat (50, "xx..")); // overwrites bar 51 with stamp 3
 
-    ASSERT_TRUE (pins->removeLast());          // the overwritten pin is the newest
+    ASSERT_TRUE (pins->removeLast()); // the overwritten pin is the newest
     ASSERT_EQ (pins->count(), 1);
     EXPECT_EQ (pins->pins()[0].bar, 11);
     ASSERT_TRUE (pins->removeLast());
@@ -70,7 +70,7 @@ TEST (PinList, RemoveLastTakesTheNewestStampAndClearEmpties)
     EXPECT_TRUE (pins->clear());
     EXPECT_EQ (pins->count(), 0);
     EXPECT_EQ (pins->generation(), g + 1);
-    EXPECT_FALSE (pins->clear());               // nothing to clear: no new generation
+    EXPECT_FALSE (pins->clear()); // nothing to clear: no new generation
     EXPECT_EQ (pins->generation(), g + 1);
 }
 
@@ -80,9 +80,9 @@ TEST (PinList, RequestsAreServedInOrderAndWaitForTheLock)
     std::atomic<bool> clearRequested { false }, pinRequested { true }, unpinRequested { false };
     const BarState current = barWithHat (7, "x.x.");
 
-    ASSERT_TRUE (pins->tryLock());              // the message thread is saving
+    ASSERT_TRUE (pins->tryLock()); // the message thread is saving
     pins->serveRequests (clearRequested, pinRequested, unpinRequested, current);
-    EXPECT_TRUE (pinRequested.load());          // left for the next block
+    EXPECT_TRUE (pinRequested.load()); // left for the next block
     EXPECT_EQ (pins->count(), 0);
     pins->unlock();
 

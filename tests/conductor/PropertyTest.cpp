@@ -39,7 +39,7 @@ LearnedStyle quirkyLearned (bool withWeights)
         for (int k = 0; k < 6; ++k)
             l.def.kindWeights[k] = 1.0f;
         l.def.altLengths[2][0] = 7;
-        l.def.altLengths[0][1] = 40;     // clamped to 32 when used
+        l.def.altLengths[0][1] = 40; // clamped to 32 when used
         l.def.cutChance = 0.4f;
         l.def.shiftMax = 0.1f;
         l.def.notes[3] = 5;
@@ -119,7 +119,7 @@ TEST (Properties, EverySeedStartsInRange)
 
 TEST (Properties, LongSongsStayInRangeAndReplayExactly)
 {
-    const LearnedStyle zeroWeights = quirkyLearned (false);   // a freshly learned style: every number zero
+    const LearnedStyle zeroWeights = quirkyLearned (false); // a freshly learned style: every number zero
     const LearnedStyle weighted = quirkyLearned (true);
     const int phrases[4] = { 4, 8, 16, 32 };
     const int lengths[5] = { 64, 128, 192, 256, 512 };
@@ -182,12 +182,15 @@ TEST (Properties, SettingsOutsideTheirRangesStayDefined)
     // The processor never sends these, but a bar must never overflow or index
     // out of bounds whatever a snapshot holds (the sanitizer build checks the
     // arithmetic; every build checks the ranges).
-    struct Case { std::int32_t seed, style, phraseBars, songBars; };
+    struct Case
+    {
+        std::int32_t seed, style, phraseBars, songBars;
+    };
     const Case cases[] = {
-        { 126, -1, INT32_MAX, 128 },        // a phrase too long for any arc
-        { 126, -1, INT32_MIN, 128 },        // a phrase of less than one bar
+        { 126, -1, INT32_MAX, 128 }, // a phrase too long for any arc
+        { 126, -1, INT32_MIN, 128 }, // a phrase of less than one bar
         { 126, -1, 0, 0 },
-        { 126, 3, 3, INT32_MAX },           // an endless song one arc long
+        { 126, 3, 3, INT32_MAX }, // an endless song one arc long
         { 126, -1, 1 << 24, INT32_MAX },
         { 0, 17, 8, -1 },
         { -1, -2, 4, 63 },

@@ -25,6 +25,7 @@ std::string readBack (const LaneGenome& g)
     {
         const Step& s = g.steps[i];
         EXPECT_EQ (s.chance, 1.0f);
+        // clang-format off
         if (! s.on)                                 text += '.';
         else if (s.open && s.velocity == 96)        text += 'O';
         else if (s.velocity == 124)                 text += 'X';
@@ -37,6 +38,7 @@ std::string readBack (const LaneGenome& g)
         else if (s.note == -2)                      text += 'b';
         else if (s.velocity == 100 && s.note == 0)  text += 'x';
         else                                        text += '!';
+        // clang-format on
     }
     return text;
 }
@@ -47,20 +49,17 @@ std::string describeRow (int index)
 {
     const StyleDef& s = kStyles[index];
     std::string line;
-    const auto add = [&line] (const char* format, auto... values)
-    {
+    const auto add = [&line] (const char* format, auto... values) {
         char text[160];
         std::snprintf (text, sizeof (text), format, values...);
         line += text;
     };
-    const auto addFloats = [&] (const char* key, const float* values, int n)
-    {
+    const auto addFloats = [&] (const char* key, const float* values, int n) {
         add (" %s=", key);
         for (int i = 0; i < n; ++i)
             add (i > 0 ? ",%.9g" : "%.9g", (double) values[i]);
     };
-    const auto addTexts = [&] (const char* key, const char* const* texts)
-    {
+    const auto addTexts = [&] (const char* key, const char* const* texts) {
         add (" %s=[", key);
         for (int lane = 0; lane < kNumLanes; ++lane)
             add (lane > 0 ? ",%s" : "%s", texts[lane]);
@@ -89,12 +88,17 @@ std::string describeRow (int index)
 
 TEST (Grammar, PatternsReadBackCellByCell)
 {
-    struct Case { const char* pattern; int length; const char* cells; };
+    struct Case
+    {
+        const char* pattern;
+        int length;
+        const char* cells;
+    };
     const Case cases[] = {
-        { "x.3x..5.7", 9, "x.3x..5.7" },                        // step 3 sounds with note 0
+        { "x.3x..5.7", 9, "x.3x..5.7" }, // step 3 sounds with note 0
         { "xxxlxxxOxxxlxxxO", 16, "xxxlxxxOxxxlxxxO" },
         { "X.O.g.l.o.3.5.7.b", 17, "X.O.g.l.o.3.5.7.b" },
-        { "?x#", 3, "xxx" },                                    // unlisted characters play like "x"
+        { "?x#", 3, "xxx" }, // unlisted characters play like "x"
         { "xx.", 3, "xx." },
         { "x", 3, "x.." },
         { "", 3, "..." },
@@ -106,7 +110,7 @@ TEST (Grammar, PatternsReadBackCellByCell)
     {
         SCOPED_TRACE (c.pattern != nullptr ? c.pattern : "(null)");
         LaneGenome g;
-        g.steps[31].on = true;      // parse resets every cell, used or not
+        g.steps[31].on = true; // parse resets every cell, used or not
         Conductor::parse (g, c.pattern);
         EXPECT_EQ (g.length, c.length);
         EXPECT_EQ (readBack (g), c.cells);
@@ -224,13 +228,13 @@ TEST (Styles, LearnedStyleDrivesTheSongAndCopiesSafely)
     LearnedStyle learned;
     EXPECT_STREQ (learned.def.name, "L\xc3\x84RD");
     learned.setPattern (KICK, "X.x.X.x.X.x.X.x.");
-    learned.setPattern (HAT, std::string (40, 'x').c_str());   // truncated to 33 characters
+    learned.setPattern (HAT, std::string (40, 'x').c_str()); // truncated to 33 characters
     EXPECT_EQ (std::strlen (learned.def.patterns[HAT]), 33u);
     learned.def.laneWeights[HAT] = 1.0f;
 
     LearnedStyle copy = learned;
     learned.setPattern (KICK, "x...");
-    EXPECT_STREQ (copy.def.patterns[KICK], "X.x.X.x.X.x.X.x.");   // the copy has its own texts
+    EXPECT_STREQ (copy.def.patterns[KICK], "X.x.X.x.X.x.X.x."); // the copy has its own texts
     EXPECT_EQ (copy.def.patterns[KICK], copy.patternText[KICK]);
 
     auto c = std::make_unique<Conductor>();

@@ -94,7 +94,11 @@ int firstSound (const std::vector<float>& x, int from = 0)
 // test plug-ins and to run chunks of one track.
 struct Rack : ::testing::Test
 {
-    Rack() { environment(); rack.prepare (kRate, kN); }
+    Rack()
+    {
+        environment();
+        rack.prepare (kRate, kN);
+    }
 
     juce::PluginDescription describe (const juce::String& id)
     {
@@ -194,16 +198,20 @@ TEST_F (Rack, InstrumentPlaysTheTracksNotesSampleAccurately)
     EXPECT_EQ (peak (out.data(), 0, 100), 0.0f);
     EXPECT_EQ (firstSound (out), 100);
     EXPECT_NE (out[1299], 0.0f);
-    EXPECT_EQ (firstSound (out, 1300), -1);      // the note-off at 100 + 1200
+    EXPECT_EQ (firstSound (out, 1300), -1); // the note-off at 100 + 1200
     EXPECT_NEAR (frequencyOf (out.data() + 100, 1200, kRate), noteHz (57), 1.0);
-    EXPECT_NEAR (peak (out.data(), 100, 1300), 0.25f, 0.01f);        // velocity 1.0 is 127
+    EXPECT_NEAR (peak (out.data(), 100, 1300), 0.25f, 0.01f); // velocity 1.0 is 127
 }
 
 TEST_F (Rack, VelocityBecomesMidiVelocity)
 {
     load (grum::BAS, kSine, false);
     // 0.05 x 127 = 6.35 -> 6; 1.0 -> 127; below 1/254 -> 1, never a note-off.
-    const struct { float velocity; int midi; } cases[] = { { 0.05f, 6 }, { 1.0f, 127 }, { 0.001f, 1 }, { 0.5f, 64 } };
+    const struct
+    {
+        float velocity;
+        int midi;
+    } cases[] = { { 0.05f, 6 }, { 1.0f, 127 }, { 0.001f, 1 }, { 0.5f, 64 } };
     for (const auto& c : cases)
     {
         auto out = play (grum::BAS, { note (grum::BAS, 0, 69, 400, c.velocity) }, 1);
@@ -232,7 +240,7 @@ TEST_F (Rack, StabPlaysItsMinorSeventhChord)
     double loudestOther = 0.0;
     for (int offset : { 1, 2, 4, 5, 6, 8, 9, 11, 12 })
         loudestOther = std::max (loudestOther, magnitudeAt (out, noteHz (60 + offset), kRate));
-    EXPECT_GT (quietest, 0.05);         // each voice is 0.25 peak
+    EXPECT_GT (quietest, 0.05); // each voice is 0.25 peak
     EXPECT_LT (loudestOther, quietest / 5.0);
 
     // On another track the same event is one note.
@@ -272,7 +280,7 @@ TEST_F (Rack, NonFiniteSamplesBecomeZero)
 
     // The bad plug-in writes NaN, +inf and 0.25 in turn (right: negated).
     float l[kN] {}, r[kN] {};
-    for (int chunk = 0; chunk < 2; ++chunk)     // the parameter reaches the plug-in within a block
+    for (int chunk = 0; chunk < 2; ++chunk) // the parameter reaches the plug-in within a block
     {
         std::fill (l, l + kN, 0.0f);
         std::fill (r, r + kN, 0.0f);
@@ -298,7 +306,7 @@ TEST_F (Rack, EffectReplacesThePassesThroughWhenEmptyOrBusy)
     auto fill = [&] { for (int i = 0; i < kN; ++i) { l[i] = std::sin ((float) i * 0.1f); r[i] = -l[i]; } };
 
     fill();
-    rack.processEffect (grum::HAT, l, r, kN);          // empty: untouched
+    rack.processEffect (grum::HAT, l, r, kN); // empty: untouched
     EXPECT_EQ (l[5], std::sin (0.5f));
 
     load (grum::HAT, kGain, true);
@@ -311,7 +319,7 @@ TEST_F (Rack, EffectReplacesThePassesThroughWhenEmptyOrBusy)
     EXPECT_FLOAT_EQ (r[5], -0.5f * std::sin (0.5f));
 
     auto& s = rack.slot (grum::HAT, true);
-    ASSERT_TRUE (s.tryLock());          // as a load in progress holds it
+    ASSERT_TRUE (s.tryLock()); // as a load in progress holds it
     fill();
     rack.processEffect (grum::HAT, l, r, kN);
     EXPECT_EQ (l[5], std::sin (0.5f));
@@ -333,13 +341,13 @@ TEST_F (Rack, LearnMapsAroundTheMovedValueAndMacrosDriveIt)
     auto& tone = param (grum::BAS, false, "Tone");
     auto& s = rack.slot (grum::BAS, false);
 
-    tone.setValueNotifyingHost (0.2f);          // not learning: nothing happens
+    tone.setValueNotifyingHost (0.2f); // not learning: nothing happens
     EXPECT_TRUE (s.macros[0].empty());
 
     const int before = rack.changeCount();
     rack.startLearning (grum::BAS, 0);
     const float macros[4] = { 1.0f, 0.0f, 0.0f, 0.0f };
-    play (grum::BAS, {}, 1, macros);             // pending learn: no macros sent
+    play (grum::BAS, {}, 1, macros); // pending learn: no macros sent
     EXPECT_FLOAT_EQ (tone.getValue(), 0.2f);
 
     tone.setValueNotifyingHost (0.9f);
@@ -377,7 +385,7 @@ TEST_F (Rack, AutoLinkFollowsTheKeywordsAndSkipsRiskyNames)
         EXPECT_FLOAT_EQ (s.macros[(size_t) m].low, std::max (v - 0.35f, 0.0f));
         EXPECT_FLOAT_EQ (s.macros[(size_t) m].high, std::min (v + 0.35f, 1.0f));
     }
-    EXPECT_EQ (rack.autoLink (grum::BAS), 0);       // all taken
+    EXPECT_EQ (rack.autoLink (grum::BAS), 0); // all taken
 
     // A plug-in whose only parameter is its gain links nothing.
     load (grum::KICK, kGain, false);
@@ -386,12 +394,28 @@ TEST_F (Rack, AutoLinkFollowsTheKeywordsAndSkipsRiskyNames)
 
 TEST (HostRackRisk, NamesThatAreNeverTouched)
 {
-    const struct { const char* name; bool risky; } cases[] = {
-        { "master volume", true }, { "output", true }, { "out", true }, { "ut", true }, { "dry/wet", true },
-        { "out level", true }, { "midi channel", true }, { "preset", true }, { "niv\xc3\xa5", true },
-        { "bypass", true }, { "tempo sync", true },
-        { "filter cutoff", false }, { "outline", false }, { "resonance", false }, { "decay", false },
-        { "utan", false }, { "send amount", false },
+    const struct
+    {
+        const char* name;
+        bool risky;
+    } cases[] = {
+        { "master volume", true },
+        { "output", true },
+        { "out", true },
+        { "ut", true },
+        { "dry/wet", true },
+        { "out level", true },
+        { "midi channel", true },
+        { "preset", true },
+        { "niv\xc3\xa5", true },
+        { "bypass", true },
+        { "tempo sync", true },
+        { "filter cutoff", false },
+        { "outline", false },
+        { "resonance", false },
+        { "decay", false },
+        { "utan", false },
+        { "send amount", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (HostRack::isRisky (juce::String::fromUTF8 (c.name)), c.risky) << c.name;
@@ -410,7 +434,7 @@ TEST_F (Rack, RandomiseThenUndoRestoresTheExactState)
     // Amount 0 moves no continuous parameter but counts them and keeps a snapshot.
     juce::Random::getSystemRandom().setSeed (7);
     const int still = rack.randomize (grum::BAS, false, 0.0f);
-    EXPECT_EQ (still, 4);       // cutoff, resonance, decay, send amount
+    EXPECT_EQ (still, 4); // cutoff, resonance, decay, send amount
     EXPECT_TRUE (s.hasUndo());
     for (int i = 0; i < params.size(); ++i)
         EXPECT_EQ (params[i]->getValue(), before[(size_t) i]) << i;
@@ -432,7 +456,7 @@ TEST_F (Rack, RandomiseThenUndoRestoresTheExactState)
     ASSERT_TRUE (rack.undoRandomize (grum::BAS, false));
     for (int i = 0; i < params.size(); ++i)
         EXPECT_EQ (params[i]->getValue(), before[(size_t) i]) << params[i]->getName (64);
-    EXPECT_EQ (rack.randomize (3, true, 1.0f), 0);      // an empty slot
+    EXPECT_EQ (rack.randomize (3, true, 1.0f), 0); // an empty slot
 }
 
 //==============================================================================
@@ -442,14 +466,14 @@ TEST_F (Rack, SaveAndRestoreEverySlotWithStateAndMappings)
     load (grum::KICK, kGain, true);
     param (grum::KICK, true, "Gain").setValueNotifyingHost (0.3f);
     float l[kN] {}, r[kN] {};
-    rack.processEffect (grum::KICK, l, r, kN);      // an LV2 port takes its value in the next block
+    rack.processEffect (grum::KICK, l, r, kN); // an LV2 port takes its value in the next block
     rack.startLearning (grum::BAS, 2);
     param (grum::BAS, false, "Tone").setValueNotifyingHost (0.1f);
 
     juce::XmlElement saved ("RACK");
     rack.saveState (saved);
     ASSERT_EQ (saved.getNumChildElements(), 2);
-    auto* first = saved.getChildElement (0);        // instruments first
+    auto* first = saved.getChildElement (0); // instruments first
     EXPECT_EQ (first->getAttributeName (0), "lane");
     EXPECT_EQ (first->getAttributeName (1), "fx");
     EXPECT_EQ (first->getAttributeName (2), "desc");
@@ -507,7 +531,8 @@ TEST_F (Rack, PluginWindowShowsTheEditorOrAGenericOne)
     load (grum::BAS, kGain, true);
     auto& plugin = *rack.slot (grum::BAS, true).plugin();
     bool closed = false;
-    HostRack::PluginWindow window (plugin, [&closed] { closed = true; }, false);
+    HostRack::PluginWindow window (
+        plugin, [&closed] { closed = true; }, false);
     EXPECT_EQ (window.getName(), "GRUM Test Gain");
     EXPECT_FALSE (window.isResizable());
     EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xFF121314));
@@ -523,7 +548,7 @@ TEST_F (Rack, PluginWindowOpensOnceAndGoesWithThePlugin)
     if (std::getenv ("GRUM_WINDOW_TESTS") == nullptr)
         GTEST_SKIP() << "needs a window manager; set GRUM_WINDOW_TESTS=1";
 
-    rack.openEditor (grum::BAS, false);         // empty: nothing
+    rack.openEditor (grum::BAS, false); // empty: nothing
     EXPECT_EQ (rack.slot (grum::BAS, false).window(), nullptr);
 
     load (grum::BAS, kGain, true);
@@ -531,10 +556,10 @@ TEST_F (Rack, PluginWindowOpensOnceAndGoesWithThePlugin)
     auto* window = rack.slot (grum::BAS, true).window();
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
-    rack.openEditor (grum::BAS, true);          // brought to the front, not doubled
+    rack.openEditor (grum::BAS, true); // brought to the front, not doubled
     EXPECT_EQ (rack.slot (grum::BAS, true).window(), window);
 
-    load (grum::BAS, kGain, true);              // a new plug-in: the old window goes
+    load (grum::BAS, kGain, true); // a new plug-in: the old window goes
     EXPECT_EQ (rack.slot (grum::BAS, true).window(), nullptr);
     rack.openEditor (grum::BAS, true);
     rack.unloadSlot (grum::BAS, true);
@@ -544,7 +569,11 @@ TEST_F (Rack, PluginWindowOpensOnceAndGoesWithThePlugin)
 //==============================================================================
 struct Favourites : ::testing::Test
 {
-    Favourites() { environment(); HostRack::Favorites::overrideFile (dir.getFile().getChildFile ("f").getChildFile ("favoriter.xml")); }
+    Favourites()
+    {
+        environment();
+        HostRack::Favorites::overrideFile (dir.getFile().getChildFile ("f").getChildFile ("favoriter.xml"));
+    }
     ~Favourites() override
     {
         HostRack::Favorites::overrideFile (environment().folder.getFile().getChildFile ("favoriter.xml"));
@@ -575,13 +604,13 @@ TEST_F (Favourites, NewestFirstTwelveAtMostOneListPerKind)
     HostRack::Favorites::remember (plugin (100), true);
     for (int i = 0; i < 13; ++i)
         HostRack::Favorites::remember (plugin (i), false);
-    HostRack::Favorites::remember (plugin (5), false);      // again: moves to the front
+    HostRack::Favorites::remember (plugin (5), false); // again: moves to the front
 
     const auto instruments = names (false);
     ASSERT_EQ (instruments.size(), 12);
     EXPECT_EQ (instruments[0], "Plug 5");
     EXPECT_EQ (instruments[1], "Plug 12");
-    EXPECT_FALSE (instruments.contains ("Plug 0"));     // the oldest went
+    EXPECT_FALSE (instruments.contains ("Plug 0")); // the oldest went
     EXPECT_EQ (instruments.indexOf ("Plug 5", false, 1), -1);
     EXPECT_EQ (names (true), juce::StringArray ("Plug 100"));
 
@@ -622,7 +651,7 @@ TEST_F (Favourites, ALoadIsRememberedByTheSlotsKind)
     rack.prepare (kRate, kN);
     juce::PluginDescription d;
     ASSERT_EQ (rack.describe (kSine, d), "");
-    ASSERT_EQ (rack.loadDescription (grum::BAS, d, {}, true), "");      // an instrument in an effect slot
+    ASSERT_EQ (rack.loadDescription (grum::BAS, d, {}, true), ""); // an instrument in an effect slot
     EXPECT_EQ (names (true), juce::StringArray ("GRUM Test Sine"));
     EXPECT_TRUE (names (false).isEmpty());
 }
@@ -670,12 +699,12 @@ struct Hosted : ::testing::Test
 
 TEST_F (Hosted, InstrumentSoundsAtTheTracksEvents)
 {
-    grum::OfflineHost host (kRate, 300);        // host blocks that do not match the chunks
+    grum::OfflineHost host (kRate, 300); // host blocks that do not match the chunks
     only (host, grum::BAS);
     ASSERT_EQ (host.set ("eko4", 0.0f), "");
     auto& hosts = host.processor().hostRack();
     ASSERT_EQ (hosts.loadDescription (grum::BAS, describe (hosts, kSine), {}, false), "");
-    host.playHead().seek (16 * 4);      // where BAS plays
+    host.playHead().seek (16 * 4); // where BAS plays
     host.render ((std::int64_t) (kRate * 8));
 
     const float* out = host.audio.getReadPointer (0);
@@ -730,8 +759,7 @@ TEST_F (Hosted, StabSoundsItsChordThroughTheMix)
 
 TEST_F (Hosted, SameAudioForAnyHostBlock)
 {
-    auto render = [] (int block)
-    {
+    auto render = [] (int block) {
         grum::OfflineHost host (kRate, block);
         auto& hosts = host.processor().hostRack();
         EXPECT_EQ (hosts.loadDescription (grum::BAS, describe (hosts, kSine), {}, false), "");
@@ -753,8 +781,7 @@ TEST_F (Hosted, SameAudioForAnyHostBlock)
 
 TEST_F (Hosted, EffectsOnEveryTrackShapeTheMix)
 {
-    auto render = [] (int withGain, float gain)
-    {
+    auto render = [] (int withGain, float gain) {
         grum::OfflineHost host (kRate, 512);
         auto& hosts = host.processor().hostRack();
         for (int t = 0; t < withGain; ++t)
@@ -797,18 +824,18 @@ TEST_F (Hosted, ABusySlotFallsBackToTheTracksEngines)
     grum::OfflineHost host (kRate, 512);
     only (host, grum::KICK);
     auto& hosts = host.processor().hostRack();
-    ASSERT_EQ (hosts.loadDescription (grum::KICK, describe (hosts, kGain), {}, false), "");     // silent as an instrument
+    ASSERT_EQ (hosts.loadDescription (grum::KICK, describe (hosts, kGain), {}, false), ""); // silent as an instrument
     host.render ((std::int64_t) kRate);
     EXPECT_EQ (host.audio.getMagnitude (0, host.audio.getNumSamples()), 0.0f);
     EXPECT_TRUE (host.processor().soundRack().hosted (grum::KICK));
 
     auto& s = hosts.slot (grum::KICK, false);
-    ASSERT_TRUE (s.tryLock());          // a load in progress
+    ASSERT_TRUE (s.tryLock()); // a load in progress
     const auto start = host.position();
     host.render ((std::int64_t) kRate);
     s.unlock();
     EXPECT_FALSE (host.processor().soundRack().hosted (grum::KICK));
-    EXPECT_GT (host.audio.getMagnitude (0, (int) start, (int) (host.position() - start)), 0.1f);    // the kick's own engine
+    EXPECT_GT (host.audio.getMagnitude (0, (int) start, (int) (host.position() - start)), 0.1f); // the kick's own engine
 }
 
 TEST_F (Hosted, BlocksWithPluginsOnSeveralTracksAllocateNothing)
@@ -821,16 +848,16 @@ TEST_F (Hosted, BlocksWithPluginsOnSeveralTracksAllocateNothing)
     for (int t : { grum::KICK, grum::PERC, grum::BAS, grum::STAB })
         ASSERT_EQ (hosts.loadDescription (t, describe (hosts, kSine), {}, false), "");
     ASSERT_EQ (hosts.loadDescription (grum::CLICK, describe (hosts, kBad), {}, false), "");
-    ASSERT_EQ (hosts.autoLink (grum::CLICK), 4);        // macros move its parameters
+    ASSERT_EQ (hosts.autoLink (grum::CLICK), 4); // macros move its parameters
     for (int t : { grum::HAT, grum::BAS, grum::STAB })
         ASSERT_EQ (hosts.loadDescription (t, describe (hosts, kGain), {}, true), "");
     ASSERT_EQ (hosts.loadDescription (grum::KICK, describe (hosts, kBad), {}, true), "");
-    processor.prepareToPlay (kRate, 512);       // and prepared again
+    processor.prepareToPlay (kRate, 512); // and prepared again
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     midi.ensureSize (8192);
-    processor.processBlock (buffer, midi);      // the first block takes the first snapshot
+    processor.processBlock (buffer, midi); // the first block takes the first snapshot
     head.advance (512);
     std::size_t allocations = 0;
     float loudest = 0.0f;
@@ -861,7 +888,7 @@ TEST_F (Hosted, StateRoundTripThroughTheProcessor)
         hosts.slot (grum::HAT, true).plugin()->getParameters()[0]->setValue (0.25f);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
-        a.processBlock (buffer, midi);      // an LV2 port takes its value in the next block
+        a.processBlock (buffer, midi); // an LV2 port takes its value in the next block
         a.getStateInformation (saved);
     }
     GrumProcessor b;
@@ -892,8 +919,7 @@ TEST_F (Hosted, DistributionLv2InstrumentAndEffectSound)
     const juce::String overdrive = "http://drobilla.net/plugins/mda/Overdrive";
     ASSERT_TRUE (juce::File ("/usr/lib/lv2/mda.lv2").isDirectory()) << "install mda-lv2 (make deps)";
 
-    auto render = [&] (bool withEffect)
-    {
+    auto render = [&] (bool withEffect) {
         grum::OfflineHost host (kRate, 512);
         only (host, grum::BAS);
         auto& hosts = host.processor().hostRack();
@@ -974,8 +1000,7 @@ TEST (Threads, HostRackOperationsRaceAPlayingAudioThread)
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! stop.load())
         {
             host.renderBlock (256);
@@ -990,12 +1015,22 @@ TEST (Threads, HostRackOperationsRaceAPlayingAudioThread)
         {
             case 0: hosts.loadDescription (t, sine, {}, false); break;
             case 1: hosts.loadDescription (t, i % 2 ? gain : bad, {}, true); break;
-            case 2: hosts.loadDescription (t, bad, {}, false); hosts.autoLink (t); break;
+            case 2:
+                hosts.loadDescription (t, bad, {}, false);
+                hosts.autoLink (t);
+                break;
             case 3: hosts.startLearning (t, i % 4); break;
-            case 4: if (auto* p = hosts.slot (t, false).plugin()) p->getParameters()[1]->setValueNotifyingHost ((float) (i % 10) / 10.0f); break;
+            case 4:
+                if (auto* p = hosts.slot (t, false).plugin()) p->getParameters()[1]->setValueNotifyingHost ((float) (i % 10) / 10.0f);
+                break;
             case 5: hosts.randomize (t, i % 2 == 0, 0.25f); break;
             case 6: hosts.undoRandomize (t, i % 2 == 0); break;
-            case 7: { juce::XmlElement rack ("RACK"); hosts.saveState (rack); break; }
+            case 7:
+            {
+                juce::XmlElement rack ("RACK");
+                hosts.saveState (rack);
+                break;
+            }
             case 8: hosts.unloadSlot (t, i % 2 == 0); break;
         }
         std::this_thread::yield();

@@ -17,7 +17,7 @@ struct Scripted final : grum::RandomSource
 {
     std::deque<int> ints;
     std::deque<float> floats;
-    std::vector<int> ranges;        // k of each nextInt, 0 for a nextFloat, in draw order
+    std::vector<int> ranges; // k of each nextInt, 0 for a nextFloat, in draw order
 
     int nextInt (int k) override
     {
@@ -53,6 +53,7 @@ TEST (BanaRecipe, DrawsInItsFixedOrder)
         std::vector<int> ranges;
         grum::BanaRecipe expected;
     };
+    // clang-format off
     const Case cases[] = {
         // Filter (x 18), track 11 ALLA, steps 16, hits 1 + 7, "5-del" (x 101), depth 0.35 + 0.55 x 0.5 negated, rotation 3, decay 0.1 + 0.5 x 0.4.
         { { 18, 11, 9, 7, 101, 3 }, { 0.5f, 0.2f, 0.4f }, { 96, 12, 10, 8, 102, 0, 0, 16, 0 },
@@ -66,6 +67,7 @@ TEST (BanaRecipe, DrawsInItsFixedOrder)
         { { 50, 12, 2, 0, 39, 0 }, { 0.0f, 0.35f, 0.5f }, { 96, 13, 10, 4, 102, 0, 0, 8, 0 },
           { Banor::Pitch, grum::HAT, 8, 1, 0, 1, 0.35f, 0.35f } },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         Scripted s;
@@ -96,7 +98,7 @@ TEST (BanaRecipe, RangesOverManyDraws)
         ++steps[r.steps];
         rates.insert (r.rate);
         targets.insert (r.target);
-        EXPECT_NE (r.rate, 3);                                        // "1/4" never
+        EXPECT_NE (r.rate, 3); // "1/4" never
         EXPECT_GE (r.hits, 1);
         EXPECT_LE (r.hits, std::max (1, r.steps / 2));
         EXPECT_GE (r.decay, 0.1f);
@@ -110,11 +112,11 @@ TEST (BanaRecipe, RangesOverManyDraws)
         }
     }
     EXPECT_EQ (rates.size(), 8u);
-    EXPECT_EQ (targets.size(), 11u);                                  // every target but "Av"
+    EXPECT_EQ (targets.size(), 11u); // every target but "Av"
     EXPECT_EQ (targets.count (Banor::Off), 0u);
     ASSERT_EQ (steps.size(), 8u);
     for (int n : { 5, 7, 8, 9, 11, 12, 13 })
-        EXPECT_NEAR (steps[16] / (double) steps[n], 3.0, 0.5) << n;  // 16 three times as likely
+        EXPECT_NEAR (steps[16] / (double) steps[n], 3.0, 0.5) << n; // 16 three times as likely
 }
 
 TEST (BanaRecipe, CountIsThreeToFive)

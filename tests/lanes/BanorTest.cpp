@@ -11,7 +11,7 @@ namespace
 using grum::Banor;
 
 constexpr double kRate = 48000.0;
-constexpr double kSamplesPerStep = 6000.0;     // a sixteenth at 120 BPM and 48 kHz
+constexpr double kSamplesPerStep = 6000.0; // a sixteenth at 120 BPM and 48 kHz
 
 grum::LaneValues laneOf (int target, int track, int steps, int hits, int rotation, int rate)
 {
@@ -57,14 +57,18 @@ std::vector<std::int64_t> sixteenths (std::initializer_list<double> steps)
 
 TEST (Banor, EuclideanHitsOnTheSongClock)
 {
-    struct Case { int steps, hits, rotation, rate; std::vector<std::int64_t> expected; };
+    struct Case
+    {
+        int steps, hits, rotation, rate;
+        std::vector<std::int64_t> expected;
+    };
     const Case cases[] = {
         { 8, 3, 0, 1, sixteenths ({ 0, 3, 6, 8, 11, 14 }) },
-        { 8, 3, 2, 1, sixteenths ({ 0, 2, 5, 8, 10, 13 }) },          // two steps later, 8 wraps to 0
-        { 8, 0, 0, 1, {} },                                            // no hits
+        { 8, 3, 2, 1, sixteenths ({ 0, 2, 5, 8, 10, 13 }) }, // two steps later, 8 wraps to 0
+        { 8, 0, 0, 1, {} },                                  // no hits
         { 4, 9, 0, 1, sixteenths ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }) },
-        { 1, 1, 0, 8, sixteenths ({ 0, 0.8, 1.6, 2.4, 3.2, 4.0, 4.8, 5.6, 6.4, 7.2, 8.0, 8.8, 9.6, 10.4, 11.2, 12.0, 12.8, 13.6, 14.4, 15.2 }) },  // "5-del": five per beat
-        { 3, 1, 0, 4, sixteenths ({ 0, 2, 4, 6, 8, 10, 12, 14 }) },    // "1/16T" every third of a beat, hits on every third lane step
+        { 1, 1, 0, 8, sixteenths ({ 0, 0.8, 1.6, 2.4, 3.2, 4.0, 4.8, 5.6, 6.4, 7.2, 8.0, 8.8, 9.6, 10.4, 11.2, 12.0, 12.8, 13.6, 14.4, 15.2 }) }, // "5-del": five per beat
+        { 3, 1, 0, 4, sixteenths ({ 0, 2, 4, 6, 8, 10, 12, 14 }) },                                                                               // "1/16T" every third of a beat, hits on every third lane step
     };
     for (const auto& c : cases)
     {
@@ -81,7 +85,7 @@ TEST (Banor, HitsDoNotDependOnTheChunking)
     auto run = [] (int chunk) {
         Banor b;
         b.prepare (kRate);
-        b.lane[0] = laneOf (Banor::Stutter, grum::PERC, 13, 5, 3, 4);    // triplets: boundaries between samples
+        b.lane[0] = laneOf (Banor::Stutter, grum::PERC, 13, 5, 3, 4); // triplets: boundaries between samples
         return hitsOf (b, 3 * 96000 + 17, chunk, 3.7);
     };
     const auto reference = run (512);
@@ -102,7 +106,7 @@ TEST (Banor, EnvelopeFallsSixtyDecibelsInItsDecayTime)
         const auto target = (std::int64_t) (seconds * kRate);
 
         grum::ChunkClock c;
-        c.stepsPerSample = 1.0 / (16.0 * kRate);    // one lane step per 16 s: one hit at 0
+        c.stepsPerSample = 1.0 / (16.0 * kRate); // one lane step per 16 s: one hit at 0
         float at = -1.0f;
         for (std::int64_t s = 0; s <= target; s += 512)
         {
@@ -129,12 +133,12 @@ TEST (Banor, AnyAndModAddUpEveryLaneThatReachesTheTrack)
     grum::ChunkClock c;
     c.n = 512;
     c.stepsPerSample = 1.0 / kSamplesPerStep;
-    b.clock (c, true);       // every lane hits at sample 0
+    b.clock (c, true); // every lane hits at sample 0
 
     EXPECT_TRUE (b.any (Banor::Crush, grum::CLICK));
-    EXPECT_TRUE (b.any (Banor::Crush, grum::KICK));         // through ALLA
+    EXPECT_TRUE (b.any (Banor::Crush, grum::KICK)); // through ALLA
     EXPECT_FALSE (b.any (Banor::Chop, grum::CLICK));
-    EXPECT_FALSE (b.any (Banor::Off, grum::KICK));          // "Av" lanes never count
+    EXPECT_FALSE (b.any (Banor::Off, grum::KICK)); // "Av" lanes never count
     EXPECT_FLOAT_EQ (b.mod (Banor::Crush, grum::CLICK, 0), 0.25f);
     EXPECT_FLOAT_EQ (b.mod (Banor::Crush, grum::KICK, 0), -0.25f);
     EXPECT_EQ (b.mod (Banor::Chop, grum::CLICK, 0), 0.0f);
@@ -146,15 +150,15 @@ TEST (Banor, RotateNextAndTheJumpBack)
 {
     Banor b;
     b.prepare (kRate);
-    b.lane[0] = laneOf (Banor::RotateNext, grum::BAS, 1, 1, 0, 1);  // hits on every step
-    b.lane[1] = laneOf (Banor::Filter, grum::HAT, 4, 4, 0, 1);      // and so does this one
+    b.lane[0] = laneOf (Banor::RotateNext, grum::BAS, 1, 1, 0, 1); // hits on every step
+    b.lane[1] = laneOf (Banor::Filter, grum::HAT, 4, 4, 0, 1);     // and so does this one
 
     grum::ChunkClock c;
     c.stepsPerSample = 1.0 / kSamplesPerStep;
     c.n = 500;
-    for (c.start = 0; c.start < 392000; c.start += c.n)     // steps 0 ... 65
+    for (c.start = 0; c.start < 392000; c.start += c.n) // steps 0 ... 65
         b.clock (c, true);
-    EXPECT_EQ (b.extraRotation (1), 66 % 64);               // wraps at 64
+    EXPECT_EQ (b.extraRotation (1), 66 % 64); // wraps at 64
     EXPECT_EQ (b.laneStep (1), 65);
 
     // A host loop jumps back to the start of step 64: the rotation is
@@ -163,7 +167,7 @@ TEST (Banor, RotateNextAndTheJumpBack)
     c.anchorStep = 64.0;
     c.start = 0;
     b.clock (c, true);
-    EXPECT_EQ (b.extraRotation (1), 1);                     // only this chunk's hit
+    EXPECT_EQ (b.extraRotation (1), 1); // only this chunk's hit
     ASSERT_EQ (b.hitCount (1), 1);
     EXPECT_EQ (b.hit (1, 0), 0);
     EXPECT_EQ (b.laneStep (1), 64);

@@ -41,12 +41,12 @@ TEST (HostClock, EachKindOfHostPlacesTheBlock)
     };
     HostPosition stopped = beatAt (8.0, 130.0);
     stopped.playing = false;
-    HostPosition both = beatAt (3.5, 120.0);            // a beat position wins over samples
+    HostPosition both = beatAt (3.5, 120.0); // a beat position wins over samples
     both.hasSamples = true;
     both.samples = 96000;
-    HostPosition noTempo = samplesAt (48000, 0.0);      // samples at the TEMPO parameter's 150
+    HostPosition noTempo = samplesAt (48000, 0.0); // samples at the TEMPO parameter's 150
     noTempo.hasBpm = false;
-    HostPosition nowhere;                               // playing, but not where
+    HostPosition nowhere; // playing, but not where
     nowhere.available = nowhere.playing = true;
     HostPosition wild = beatAt (1.0, 1000.0);
 
@@ -83,11 +83,11 @@ TEST (HostClock, RunsOnThroughSilenceUntilTheHostSpeaksAgain)
     double expected = 10.25;
     for (int i = 0; i < 5; ++i, expected += 0.25)
     {
-        b = clock.follow (HostPosition {}, 126.0, 6000);     // an LV2 host between transport messages
+        b = clock.follow (HostPosition {}, 126.0, 6000); // an LV2 host between transport messages
         EXPECT_TRUE (b.playing);
         EXPECT_EQ (b.source, Source::FreeRunning);
         EXPECT_DOUBLE_EQ (b.startBeat, expected);
-        EXPECT_DOUBLE_EQ (b.bpm, 120.0);                     // the last tempo, not the parameter
+        EXPECT_DOUBLE_EQ (b.bpm, 120.0); // the last tempo, not the parameter
     }
 
     // Playing with no position: runs on at the tempo the host now gives.

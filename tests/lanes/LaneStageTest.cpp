@@ -10,8 +10,8 @@ namespace
 using grum::Banor;
 
 constexpr double kRate = 48000.0;
-constexpr double kSamplesPerStep = 6000.0;     // 120 BPM
-constexpr int kSpacing = 3000;                 // a thirty-second note at 120 BPM
+constexpr double kSamplesPerStep = 6000.0; // 120 BPM
+constexpr int kSpacing = 3000;             // a thirty-second note at 120 BPM
 
 struct Stage : ::testing::Test
 {
@@ -70,7 +70,7 @@ TEST_F (Stage, StutterBurstContinuesIntoTheNextChunks)
     // (2 + round(1.2)), a thirty-second apart. The chunk ends 10 samples
     // after the hit, so two repeats follow in later chunks.
     lane (2, Banor::Stutter, grum::PERC, -0.6f);
-    chunk (0, 512, { note (100, grum::PERC, 77) });          // PERC's last event
+    chunk (0, 512, { note (100, grum::PERC, 77) }); // PERC's last event
     clock.anchorStep = 0.0;
 
     std::vector<std::int64_t> at;
@@ -99,9 +99,9 @@ TEST_F (Stage, StutterRepeatsTheLastEventBeforeTheHitWhateverTheChunk)
 {
     // The hit is at sample 0 of this chunk; a PERC event later in the same
     // chunk has not sounded yet, so the burst repeats the one before.
-    lane (2, Banor::Stutter, Banor::kAllTracks, 0.25f);        // 2 repeats, every track
-    clock.anchorStep = -512.0 / kSamplesPerStep;                // step 0 at sample 512
-    chunk (0, 512, { note (10, grum::PERC, 70) });             // before the hit
+    lane (2, Banor::Stutter, Banor::kAllTracks, 0.25f); // 2 repeats, every track
+    clock.anchorStep = -512.0 / kSamplesPerStep;        // step 0 at sample 512
+    chunk (0, 512, { note (10, grum::PERC, 70) });      // before the hit
     const int count = chunk (512, 512, { note (0, grum::KICK, 36), note (300, grum::PERC, 90) });
 
     std::vector<int> retriggered;
@@ -119,14 +119,13 @@ TEST_F (Stage, StutterRepeatsTheLastEventBeforeTheHitWhateverTheChunk)
 
 TEST_F (Stage, PitchMovesTonalNotesAndSetsDrumPitch)
 {
-    lane (0, Banor::Pitch, grum::BAS, 0.25f);        // +3 semitones at the hit
-    lane (1, Banor::Pitch, grum::KICK, -0.5f);       // -6
-    const int count = chunk (0, 512, { note (0, grum::KICK, 36), note (0, grum::BAS, 43), note (0, grum::HAT, 42),
-                                       note (10, grum::KICK, 36) });
+    lane (0, Banor::Pitch, grum::BAS, 0.25f);  // +3 semitones at the hit
+    lane (1, Banor::Pitch, grum::KICK, -0.5f); // -6
+    const int count = chunk (0, 512, { note (0, grum::KICK, 36), note (0, grum::BAS, 43), note (0, grum::HAT, 42), note (10, grum::KICK, 36) });
     ASSERT_EQ (count, 4);
-    EXPECT_EQ (events[1].note, 46);                  // BAS shifted
-    EXPECT_EQ (events[0].note, 36);                  // KICK notes stay ...
-    EXPECT_FLOAT_EQ (stage.pitchOffset[grum::KICK], -6.0f);     // ... its engine is retuned once
+    EXPECT_EQ (events[1].note, 46);                         // BAS shifted
+    EXPECT_EQ (events[0].note, 36);                         // KICK notes stay ...
+    EXPECT_FLOAT_EQ (stage.pitchOffset[grum::KICK], -6.0f); // ... its engine is retuned once
     EXPECT_EQ (stage.pitchOffset[grum::HAT], 0.0f);
 
     // Halfway between semitones goes to the even one.
@@ -145,7 +144,7 @@ TEST_F (Stage, MacrosAreTheBarsTimbrePlusTheLaneAtTheChunksMiddle)
     chunk (0, 512, {});
     const float env = stage.banor.envelope (3)[256];
     EXPECT_FLOAT_EQ (stage.macros[grum::BAS][0], 0.3f + 0.4f * env);
-    EXPECT_FLOAT_EQ (stage.macros[grum::BAS][2], 1.0f);          // limited
+    EXPECT_FLOAT_EQ (stage.macros[grum::BAS][2], 1.0f); // limited
     EXPECT_FLOAT_EQ (stage.macros[grum::KICK][2], 0.4f * env);
     EXPECT_EQ (stage.macros[grum::KICK][0], 0.0f);
 }
@@ -158,11 +157,10 @@ TEST (LaneStageClock, ANewClockMidSegmentLeavesTheLanesAsTheyWere)
     // by a billionth, as a jittering host's — and must sound like the first:
     // the lookahead it clocked for the segment is taken back, never replayed
     // or skipped.
-    auto setUp = [] (grum::LaneStage& s)
-    {
+    auto setUp = [] (grum::LaneStage& s) {
         s.prepare (kRate);
         auto& filter = s.banor.lane[0];
-        filter = { Banor::Filter, grum::HAT, 1, 1, 0, 1, 0.5f, 0.2f };      // every sixteenth
+        filter = { Banor::Filter, grum::HAT, 1, 1, 0, 1, 0.5f, 0.2f }; // every sixteenth
         auto& rotate = s.banor.lane[1];
         rotate = { Banor::RotateNext, grum::BAS, 3, 1, 0, 1, 0.5f, 0.2f };
         auto& pitch = s.banor.lane[2];
@@ -207,15 +205,19 @@ TEST (LaneStageClock, ANewClockMidSegmentLeavesTheLanesAsTheyWere)
             hitsB += moved.banor.hitCount (0);
         }
     }
-    EXPECT_EQ (hitsA, 17);          // the last segment reaches step 16
+    EXPECT_EQ (hitsA, 17); // the last segment reaches step 16
     EXPECT_EQ (hitsB, hitsA);
 }
 
 TEST_F (Stage, StutterForgetsWhatATrackDroppedOverABarAgoOrBeforeAStart)
 {
     // 120 BPM: a bar is 96000 samples. PERC plays once at sample 100.
-    lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1);       // every sixteenth
-    struct Case { std::int64_t hitAt; bool repeats; };
+    lane (2, Banor::Stutter, grum::PERC, 0.0f, 1, 1); // every sixteenth
+    struct Case
+    {
+        std::int64_t hitAt;
+        bool repeats;
+    };
     for (const Case c : { Case { 96000, true }, Case { 96000 + 6000, false } })
     {
         stage.prepare (kRate);

@@ -11,7 +11,7 @@ namespace
 {
 struct Message
 {
-    std::int64_t at;        // absolute sample
+    std::int64_t at; // absolute sample
     int status, note, velocity;
     bool operator== (const Message& o) const { return at == o.at && status == o.status && note == o.note && velocity == o.velocity; }
 };
@@ -120,8 +120,12 @@ TEST (MidiOut, ANoteStruckAgainEndsFirst)
                               event (80, grum::HAT, 42, 1.0f, 5) };
     out.chunk (e, 3, 512, grum::OnePerTrack, r);
     const std::vector<Message> expected = {
-        { 10, 0x91, 42, 127 }, { 50, 0x81, 42, 0 }, { 50, 0x91, 42, 127 },
-        { 80, 0x81, 42, 0 }, { 80, 0x91, 42, 127 }, { 85, 0x81, 42, 0 },
+        { 10, 0x91, 42, 127 },
+        { 50, 0x81, 42, 0 },
+        { 50, 0x91, 42, 127 },
+        { 80, 0x81, 42, 0 },
+        { 80, 0x91, 42, 127 },
+        { 85, 0x81, 42, 0 },
     };
     EXPECT_EQ (r.messages, expected);
     EXPECT_TRUE (r.balanced());

@@ -14,7 +14,7 @@ constexpr double kRate = 48000.0;
 
 struct Played
 {
-    std::int64_t at;        // sample, counted from the first chunk
+    std::int64_t at; // sample, counted from the first chunk
     int lane, note, length;
     float velocity;
     bool open;
@@ -66,7 +66,7 @@ TEST (Sequencer, EventsDoNotDependOnTheHostBlockSize)
 {
     const std::int64_t sixteenBars = (std::int64_t) (16 * 16 * kRate * 15.0 / 126.0);
     const auto reference = play (126.0, 0.0, sixteenBars, 512);
-    ASSERT_GT (reference.size(), 100u);     // the intro is sparse; later bars fill in
+    ASSERT_GT (reference.size(), 100u); // the intro is sparse; later bars fill in
     for (int block : { 1, 37, 64, 1200 })
         EXPECT_EQ (play (126.0, 0.0, sixteenBars, block), reference) << block;
 }
@@ -77,7 +77,7 @@ TEST (Sequencer, EventsDoNotDependOnTheHostBlockSize)
 TEST (Sequencer, GridSegmentsDoNotDependOnTheHostBlockSize)
 {
     const double stepsPerSample = (126.0 / 60.0) * 4.0 / kRate;
-    const std::int64_t samples = (std::int64_t) (3 * 16 / stepsPerSample);     // three bars from bar 5
+    const std::int64_t samples = (std::int64_t) (3 * 16 / stepsPerSample); // three bars from bar 5
     auto segments = [&] (int block) {
         auto seq = std::make_unique<grum::Sequencer>();
         seq->prepare();
@@ -102,7 +102,7 @@ TEST (Sequencer, GridSegmentsDoNotDependOnTheHostBlockSize)
     };
     const auto reference = segments (512);
     EXPECT_EQ (std::get<2> (reference.front()), 5);
-    EXPECT_EQ (std::get<2> (reference.back()), 8);     // the last cell reaches over bar 8's line
+    EXPECT_EQ (std::get<2> (reference.back()), 8); // the last cell reaches over bar 8's line
     for (int block : { 1, 37, 64, 1200 })
         EXPECT_EQ (segments (block), reference) << block;
 }
@@ -130,12 +130,29 @@ TEST (Sequencer, EventValuesFollowTheTrackTable)
         double gate = 1.0;
         switch (e.lane)
         {
-            case grum::KICK:  EXPECT_EQ (e.note, 36); break;
-            case grum::HAT:   EXPECT_EQ (e.note, e.open ? 46 : 42); gate = e.open ? 1.0 : 0.3; break;
-            case grum::CLICK: EXPECT_EQ (e.note, 37); gate = 0.25; break;
-            case grum::PERC:  EXPECT_GE (e.note, 40); EXPECT_LE (e.note, 110); gate = 0.25; break;
-            case grum::BAS:   EXPECT_GE (e.note, 24); EXPECT_LE (e.note, 72); gate = 0.8; break;
-            default:          EXPECT_GE (e.note, 36); EXPECT_LE (e.note, 84); break;
+            case grum::KICK: EXPECT_EQ (e.note, 36); break;
+            case grum::HAT:
+                EXPECT_EQ (e.note, e.open ? 46 : 42);
+                gate = e.open ? 1.0 : 0.3;
+                break;
+            case grum::CLICK:
+                EXPECT_EQ (e.note, 37);
+                gate = 0.25;
+                break;
+            case grum::PERC:
+                EXPECT_GE (e.note, 40);
+                EXPECT_LE (e.note, 110);
+                gate = 0.25;
+                break;
+            case grum::BAS:
+                EXPECT_GE (e.note, 24);
+                EXPECT_LE (e.note, 72);
+                gate = 0.8;
+                break;
+            default:
+                EXPECT_GE (e.note, 36);
+                EXPECT_LE (e.note, 84);
+                break;
         }
         EXPECT_EQ (e.length, (int) (gate / stepsPerSample)) << e.lane;
     }
@@ -164,7 +181,7 @@ TEST (Sequencer, TheCacheAsksTheConductorOncePerBar)
     std::int64_t at = 0;
     for (; at * stepsPerSample < 4 * 16; at += 64)
         seq->schedule (seq->place (at * stepsPerSample, 64, stepsPerSample), s, 43, 0.0f, events);
-    EXPECT_EQ (seq->conductor.barsComputed() - before, 5);    // bars 0 ... 4
+    EXPECT_EQ (seq->conductor.barsComputed() - before, 5); // bars 0 ... 4
     EXPECT_EQ (seq->currentBar().bar, 4);
 
     // Back to bar 0: slot 0 holds bar 4 now, so the conductor replays.

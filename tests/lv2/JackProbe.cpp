@@ -31,7 +31,7 @@ struct Probe
     jack_client_t* client = nullptr;
     jack_port_t* in[2] {};
     double bpm = 126.0;
-    std::vector<float> recorded[2];         // indexed by transport frame
+    std::vector<float> recorded[2]; // indexed by transport frame
     std::atomic<bool> recording { false };
     std::atomic<long long> framesSeen { 0 };
     std::atomic<int> xruns { 0 };
@@ -169,7 +169,7 @@ int main (int argc, char** argv)
     const double offBeat = onset < 0 ? 1.0e9 : std::abs (onset - std::round (onset / samplesPerBeat) * samplesPerBeat);
     std::printf ("rate %.0f Hz, %.0f BPM, %zu frames recorded, %d xruns, peak %.1f dBFS, first onset at frame %lld (%.1f samples from a beat)\n",
                  rate, p.bpm, length, p.xruns.load(), 20.0 * std::log10 (std::max (peak, 1.0e-9f)), onset, offBeat);
-    const bool audible = peak > 0.01f;           // -40 dBFS
+    const bool audible = peak > 0.01f; // -40 dBFS
     const bool onTheBeat = offBeat <= 2.0;
     return audible && onTheBeat ? 0 : 1;
 }

@@ -41,7 +41,7 @@ Bytes rawFile (int format, std::uint16_t division, const std::vector<Bytes>& tra
 // status with note-offs as note-ons of velocity 0, and a tempo of 128.
 Bytes fourOnTheFloor (int bars, int tpq)
 {
-    Bytes t = { 0x00, 0xFF, 0x51, 0x03, 0x07, 0x27, 0x0E };     // 468750 us: 128 BPM
+    Bytes t = { 0x00, 0xFF, 0x51, 0x03, 0x07, 0x27, 0x0E }; // 468750 us: 128 BPM
     const int beat = tpq;
     for (int i = 0; i < bars * 4; ++i)
     {
@@ -78,11 +78,11 @@ TEST (MidiFiles, WriterAndReaderAgree)
     tracks[0].meta (3840, 0x06, "DROPP \xc2\xb7 b\xc3\xa5ge 2");
     tracks[1].meta (0, 0x03, "BAS");
     tracks[1].channel (960, 0x94, 43, 100);
-    tracks[1].channel (960 + 200000, 0x84, 43, 0);     // a delta that needs three bytes
+    tracks[1].channel (960 + 200000, 0x84, 43, 0); // a delta that needs three bytes
     const auto bytes = grum::smf::write (960, tracks, 300000);
 
     ASSERT_GE (bytes.size(), 14u);
-    EXPECT_EQ (std::memcmp (bytes.data(), "MThd\0\0\0\x06\0\x01\0\x02\x03\xC0", 14), 0);   // format 1, 2 tracks, 960
+    EXPECT_EQ (std::memcmp (bytes.data(), "MThd\0\0\0\x06\0\x01\0\x02\x03\xC0", 14), 0); // format 1, 2 tracks, 960
     const auto c = readBytes (bytes);
     EXPECT_EQ (c.trackCount, 2);
     EXPECT_EQ (c.trackNames[1], "BAS");
@@ -107,14 +107,14 @@ TEST (MidiFiles, ReaderTakesRealFilesAndRefusesDamage)
     }
 
     // SMPTE time: 25 fps x 40 ticks = 1000 ticks a second, read at 120 BPM.
-    Bytes t = { 0x00, 0x90, 60, 90, 0x83, 0x74, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00 };     // 500 ticks long
+    Bytes t = { 0x00, 0x90, 60, 90, 0x83, 0x74, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00 }; // 500 ticks long
     const auto smpte = readBytes (rawFile (0, (std::uint16_t) ((256 - 25) << 8 | 40), { t }));
     ASSERT_EQ (smpte.notes.size(), 1u);
     EXPECT_NEAR (smpte.notes[0].lengthBeats, 1.0, 1e-9);
 
     // A tempo map: the tempo that lasts longest is the hint.
-    Bytes map = { 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,    // 120
-                  0x60, 0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B,    // 140 from beat 1
+    Bytes map = { 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // 120
+                  0x60, 0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B, // 140 from beat 1
                   0x00, 0x90, 40, 80, 0x83, 0x00, 0x80, 40, 0, 0x00, 0xFF, 0x2F, 0x00 };
     EXPECT_EQ (readBytes (rawFile (0, 96, { map })).bpm, 140.0);
 
@@ -128,22 +128,40 @@ TEST (MidiFiles, ReaderTakesRealFilesAndRefusesDamage)
     noDivision[12] = noDivision[13] = 0;
     EXPECT_NE (grum::smf::read (noDivision.data(), noDivision.size(), c), "");
     for (std::size_t cutAt = 14; cutAt < good.size(); ++cutAt)
-        grum::smf::read (good.data(), cutAt, c);    // cut anywhere: the sanitizers watch
+        grum::smf::read (good.data(), cutAt, c); // cut anywhere: the sanitizers watch
     Bytes claimsTooMuch = good;
-    claimsTooMuch[21] = 0x7F;                       // a track length beyond the file
+    claimsTooMuch[21] = 0x7F; // a track length beyond the file
     EXPECT_EQ (grum::smf::read (claimsTooMuch.data(), claimsTooMuch.size(), c), "");
     EXPECT_EQ (c.notes.size(), 4u);
 }
 
 TEST (MidiFiles, LanesByNameDrumKeyAndChannel)
 {
-    struct Case { const char* track; int channel; int note; int lane; };
+    struct Case
+    {
+        const char* track;
+        int channel;
+        int note;
+        int lane;
+    };
     const Case cases[] = {
-        { "Kick", 1, 60, grum::KICK }, { "BD 909", 3, 60, grum::KICK }, { "Bass Drum", 2, 30, grum::KICK },
-        { "Open HH", 1, 60, grum::HAT }, { "Clap", 1, 60, grum::CLICK }, { "Congas", 1, 60, grum::PERC },
-        { "Acid Bass", 1, 60, grum::BAS }, { "Chords", 1, 40, grum::STAB }, { "ABDUCTION", 10, 36, grum::KICK },
-        { "", 10, 36, grum::KICK }, { "", 10, 38, grum::CLICK }, { "", 10, 46, grum::HAT }, { "", 10, 63, grum::PERC },
-        { "", 4, 80, grum::PERC }, { "", 5, 43, grum::BAS }, { "", 12, 40, grum::BAS }, { "", 12, 72, grum::STAB },
+        { "Kick", 1, 60, grum::KICK },
+        { "BD 909", 3, 60, grum::KICK },
+        { "Bass Drum", 2, 30, grum::KICK },
+        { "Open HH", 1, 60, grum::HAT },
+        { "Clap", 1, 60, grum::CLICK },
+        { "Congas", 1, 60, grum::PERC },
+        { "Acid Bass", 1, 60, grum::BAS },
+        { "Chords", 1, 40, grum::STAB },
+        { "ABDUCTION", 10, 36, grum::KICK },
+        { "", 10, 36, grum::KICK },
+        { "", 10, 38, grum::CLICK },
+        { "", 10, 46, grum::HAT },
+        { "", 10, 63, grum::PERC },
+        { "", 4, 80, grum::PERC },
+        { "", 5, 43, grum::BAS },
+        { "", 12, 40, grum::BAS },
+        { "", 12, 72, grum::STAB },
     };
     for (const auto& c : cases)
         EXPECT_EQ (grum::laneForNote (c.track, c.channel, c.note), c.lane) << c.track << " " << c.channel << " " << c.note;
@@ -160,7 +178,7 @@ TEST (MidiFiles, LearnsAFourOnTheFloorLoop)
     EXPECT_STREQ (r.style.name, "L\xc3\x84RD: FLOOR");
     EXPECT_EQ (r.style.def.bpm, 128);
     EXPECT_EQ (r.style.def.laneWeights[grum::KICK], 0.0f);
-    EXPECT_GT (r.style.def.laneWeights[grum::HAT], 0.0f);      // mutation always has a lane to visit
+    EXPECT_GT (r.style.def.laneWeights[grum::HAT], 0.0f); // mutation always has a lane to visit
 
     // The conductor plays it: the learned kick on every beat.
     grum::LaneGenome g;
@@ -203,7 +221,7 @@ TEST (MidiFiles, LearnsBassIntervalsSwingAndNothingFromNothing)
     ASSERT_TRUE (r.ok);
     EXPECT_STREQ (r.style.patternText[grum::BAS], "..x...5...o....x");
     EXPECT_EQ (r.style.def.notes[0], 0);
-    EXPECT_NEAR (r.style.def.swing, 1.0f, 1e-6f);      // a quarter step late: full swing
+    EXPECT_NEAR (r.style.def.swing, 1.0f, 1e-6f); // a quarter step late: full swing
 
     // Files without notes teach nothing.
     const auto empty = grum::learnStyle ({ readBytes (rawFile (1, 96, { { 0x00, 0xFF, 0x2F, 0x00 } })) }, { "e.mid" });

@@ -50,7 +50,7 @@ TEST (Dice, NewLanesSwitchThreeToFiveOnAndOnlyTurnTheRestOff)
             {
                 EXPECT_EQ (lane, on) << "the lanes switched on come first";
                 ++on;
-                EXPECT_NE (after[params::takt], 3.0f);               // never "1/4"
+                EXPECT_NE (after[params::takt], 3.0f); // never "1/4"
                 EXPECT_GE (after[params::decay], 0.1f);
                 EXPECT_LE (after[params::decay], 0.6f);
                 continue;
@@ -63,13 +63,13 @@ TEST (Dice, NewLanesSwitchThreeToFiveOnAndOnlyTurnTheRestOff)
         counts.insert (on);
         EXPECT_EQ (status, "Nya banor: " + juce::String (on) + juce::String::fromUTF8 (" igång."));
     }
-    EXPECT_EQ (counts.size(), 3u);     // 40 rounds see 3, 4 and 5
+    EXPECT_EQ (counts.size(), 3u); // 40 rounds see 3, 4 and 5
 
     // One lane's dice changes that lane only.
     const auto other = laneParameters (*processor, 7);
     processor->randomizeBana (6);
     EXPECT_NE (laneParameters (*processor, 6)[params::mal], 0.0f);
     EXPECT_EQ (laneParameters (*processor, 7), other);
-    processor->randomizeBana (8);        // no such lane: nothing happens
+    processor->randomizeBana (8); // no such lane: nothing happens
     EXPECT_EQ (laneParameters (*processor, 7), other);
 }

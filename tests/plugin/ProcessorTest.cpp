@@ -42,7 +42,13 @@ TEST_F (Processor, LayoutInHostOrder)
     const auto& all = processor->getParameters();
     ASSERT_EQ (all.size(), 107);
 
-    struct Row { int index; const char* id; const char* name; const char* text; };
+    struct Row
+    {
+        int index;
+        const char* id;
+        const char* name;
+        const char* text;
+    };
     const Row rows[] = {
         { 1, "seed", "SEED", "126" },
         { 2, "stil", "STIL", "AUTO (SEED)" },
@@ -100,7 +106,7 @@ TEST_F (Processor, SettingsSnapshot)
 
     set ("stil", 17);
     block();
-    EXPECT_EQ (s.style, 16);        // LÄRD (MIDI)
+    EXPECT_EQ (s.style, 16); // LÄRD (MIDI)
     set ("stil", 5);
     set ("fras", 3);
     set ("langd", 4);
@@ -120,7 +126,7 @@ TEST_F (Processor, SettingsSnapshot)
     EXPECT_FLOAT_EQ (processor->mixValues().echoFeedback, 0.5f * 0.92f);
     EXPECT_FLOAT_EQ (processor->mixValues().masterGain, 0.6f);
 
-    EXPECT_EQ (processor->laneValues (2).target, 6);    // BANA 3: Stutter on PERC, 13 steps
+    EXPECT_EQ (processor->laneValues (2).target, 6); // BANA 3: Stutter on PERC, 13 steps
     EXPECT_EQ (processor->laneValues (2).track, 3);
     EXPECT_EQ (processor->laneValues (2).steps, 13);
 }
@@ -148,13 +154,27 @@ TEST_F (Processor, OnlyAChangeOfSongInvalidatesTheBarCache)
     EXPECT_EQ (processor->barCacheKey (0), -2);
     EXPECT_EQ (processor->barCacheKey (1), -2);
 
-    struct Case { const char* id; float value; bool invalidates; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        bool invalidates;
+    };
     const Case cases[] = {
-        { "kaos", 0.9f, false }, { "energi", 0.1f, false }, { "energiAuto", 0.0f, false },
-        { "svang", 0.7f, false }, { "rot", 2.0f, false }, { "las2", 1.0f, false },
-        { "pump", 0.1f, false }, { "b1djup", -0.3f, false },
-        { "seed", 500.0f, true }, { "stil", 3.0f, true }, { "fras", 0.0f, true },
-        { "langd", 2.0f, true }, { "evighet", 0.0f, true }, { "stilVandring", 0.0f, true },
+        { "kaos", 0.9f, false },
+        { "energi", 0.1f, false },
+        { "energiAuto", 0.0f, false },
+        { "svang", 0.7f, false },
+        { "rot", 2.0f, false },
+        { "las2", 1.0f, false },
+        { "pump", 0.1f, false },
+        { "b1djup", -0.3f, false },
+        { "seed", 500.0f, true },
+        { "stil", 3.0f, true },
+        { "fras", 0.0f, true },
+        { "langd", 2.0f, true },
+        { "evighet", 0.0f, true },
+        { "stilVandring", 0.0f, true },
         { "tonVandring", 0.0f, true },
     };
     for (const auto& c : cases)
@@ -171,7 +191,7 @@ TEST_F (Processor, PlayedKeyOverridesRootUntilRotMoves)
     midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 10);
     block();
     EXPECT_EQ (processor->rootNote(), 37);
-    EXPECT_TRUE (midi.isEmpty());       // consumed, never passed through
+    EXPECT_TRUE (midi.isEmpty()); // consumed, never passed through
 
     // A note-on of velocity 0 is a note-off and does not move the key.
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0), 0);
@@ -198,7 +218,7 @@ TEST_F (Processor, BlockIsSilentAndAllocatesNothing)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, buffer.getNumSamples());
     midi.ensureSize (1024);
 
-    block();     // the first block takes the first snapshot
+    block(); // the first block takes the first snapshot
     size_t allocations = 0;
     for (int i = 0; i < 50; ++i)
     {
@@ -212,14 +232,13 @@ TEST_F (Processor, BlockIsSilentAndAllocatesNothing)
     EXPECT_EQ (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
-    processor->processBlock (empty, midi);  // an empty block does nothing, and survives
+    processor->processBlock (empty, midi); // an empty block does nothing, and survives
 }
 
 TEST_F (Processor, BusLayouts)
 {
     using Set = juce::AudioChannelSet;
-    auto layout = [] (Set in, Set out)
-    {
+    auto layout = [] (Set in, Set out) {
         juce::AudioProcessor::BusesLayout l;
         if (! in.isDisabled())
             l.inputBuses.add (in);

@@ -24,8 +24,7 @@ TEST (Threads, MessageThreadOperationsRaceAPlayingAudioThread)
     std::atomic<int> blocks { 0 };
     std::atomic<bool> finite { true };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! stop.load())
         {
             host.renderBlock (256);
@@ -54,7 +53,12 @@ TEST (Threads, MessageThreadOperationsRaceAPlayingAudioThread)
             case 3: processor.setLaneSource (i % 6, sources[i % 5]); break;
             case 4: processor.shuffleLaneSound ((i / 8) % 6); break;
             case 5: processor.randomizeBanor(); break;
-            case 6: { juce::MemoryBlock state; processor.getStateInformation (state); break; }
+            case 6:
+            {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                break;
+            }
             case 7: tree.getParameter ("seed")->setValueNotifyingHost ((float) (i % 97) / 97.0f); break;
             case 8:
                 // A new learned style while "LÄRD (MIDI)" plays it.
@@ -76,6 +80,6 @@ TEST (Threads, MessageThreadOperationsRaceAPlayingAudioThread)
 
     EXPECT_GE (blocks.load(), 2000);
     EXPECT_TRUE (finite.load());
-    EXPECT_NE (processor.pinList().generation(), startGeneration);   // the audio thread served the requests
+    EXPECT_NE (processor.pinList().generation(), startGeneration); // the audio thread served the requests
 }
 } // namespace

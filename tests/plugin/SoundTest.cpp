@@ -27,9 +27,13 @@ std::int64_t samplesFor (double bars, double bpm = 126.0)
 // the echo throw, the filter, a stutter and M1; these add pitch, crush and chop.
 void allLaneTargets (grum::OfflineHost& host)
 {
-    for (auto [id, v] : { std::pair { "b5mal", 2.0f }, { "b5spar", 3.0f }, { "b5slag", 5.0f },     // Ton on PERC
-                          { "b6mal", 4.0f }, { "b6spar", 6.0f }, { "b6djup", 0.7f },               // Kross on ALLA
-                          { "b7mal", 5.0f }, { "b7spar", 2.0f }, { "b7djup", -0.8f } })            // Hacka on CLICK
+    for (auto [id, v] : { std::pair { "b5mal", 2.0f }, { "b5spar", 3.0f }, { "b5slag", 5.0f }, // Ton on PERC
+                          { "b6mal", 4.0f },
+                          { "b6spar", 6.0f },
+                          { "b6djup", 0.7f }, // Kross on ALLA
+                          { "b7mal", 5.0f },
+                          { "b7spar", 2.0f },
+                          { "b7djup", -0.8f } }) // Hacka on CLICK
         ASSERT_EQ (host.set (id, v), "");
 }
 
@@ -46,7 +50,7 @@ struct MixReport
     bool finite = true;
     float peak = 0.0f;
     double mean[2] {};
-    int longestQuietRun = 0;        // bars in a row below -60 dBFS, from the bar of the first kick on
+    int longestQuietRun = 0; // bars in a row below -60 dBFS, from the bar of the first kick on
     std::int64_t firstKick = -1;
 };
 
@@ -101,7 +105,8 @@ MixReport measure (const grum::OfflineHost& host, double bpm = 126.0)
 //==============================================================================
 // Every style, two seeds each: the mix stays finite, inside +-0.9, free of DC,
 // and never falls silent for eight bars once the kick has come in.
-class WholeMix : public ::testing::TestWithParam<int> {};
+class WholeMix : public ::testing::TestWithParam<int>
+{};
 
 TEST_P (WholeMix, BoundedWithoutDcOrLongSilence)
 {
@@ -132,15 +137,20 @@ INSTANTIATE_TEST_SUITE_P (EveryStyle, WholeMix, ::testing::Range (1, 17));
 //==============================================================================
 namespace
 {
-enum class Lanes { None, Default, Every };
+enum class Lanes
+{
+    None,
+    Default,
+    Every
+};
 
 struct BlockCase
 {
     double rate;
-    int sources;            // 0 the kit's samples, 1 mixed sources, 2 every track on its classic synthesiser
+    int sources; // 0 the kit's samples, 1 mixed sources, 2 every track on its classic synthesiser
     Lanes lanes;
-    double startBeat;       // where the play head starts
-    double bars;            // how long it plays
+    double startBeat; // where the play head starts
+    double bars;      // how long it plays
 };
 
 std::vector<float> renderAudio (const BlockCase& c, int block, std::int64_t samples)
@@ -214,7 +224,7 @@ TEST (Sound, VolumeZeroIsExactlySilentAndMonoGetsTheLeft)
     quiet.playHead().seek (4.0 * 16);
     quiet.render (samplesFor (2));
     EXPECT_EQ (quiet.audio.getMagnitude (0, (int) quiet.position()), 0.0f);
-    EXPECT_GT (quiet.events.size(), 20u);        // it played: the silence is the volume's
+    EXPECT_GT (quiet.events.size(), 20u); // it played: the silence is the volume's
 
     // The same song into a stereo and into a mono buffer.
     grum::SimulatedPlayHead heads[2] { grum::SimulatedPlayHead (kRate), grum::SimulatedPlayHead (kRate) };
@@ -270,15 +280,21 @@ TEST (Sound, NoAllocationWhileSoundsChangeBetweenBlocks)
     };
     counted (200);
     const char* const changes[][2] = {
-        { "0", "K01_909_Punch" }, { "5", "grum:7:123" }, { "1", "" }, { "4", "synt" },
-        { "3", "" }, { "5", "S02_Dub_Fm7_Echo" }, { "0", "" }, { "4", "" },
+        { "0", "K01_909_Punch" },
+        { "5", "grum:7:123" },
+        { "1", "" },
+        { "4", "synt" },
+        { "3", "" },
+        { "5", "S02_Dub_Fm7_Echo" },
+        { "0", "" },
+        { "4", "" },
     };
     for (const auto& c : changes)
     {
-        p.setLaneSource (std::atoi (c[0]), c[1]);        // message thread, between blocks
+        p.setLaneSource (std::atoi (c[0]), c[1]); // message thread, between blocks
         counted (40);
     }
-    ASSERT_EQ (host.set ("kit", 36.0f), "");            // another kit
+    ASSERT_EQ (host.set ("kit", 36.0f), ""); // another kit
     p.followKit();
     counted (100);
     p.shuffleLaneSound (grum::STAB);

@@ -19,8 +19,10 @@ namespace
 // Two extra lanes so that pitch and a stutter on every track take part.
 void moreLanes (grum::OfflineHost& host)
 {
-    for (auto [id, v] : { std::pair { "b5mal", 2.0f }, { "b5spar", 3.0f }, { "b5slag", 5.0f },     // Ton on PERC
-                          { "b6mal", 6.0f }, { "b6spar", 6.0f }, { "b6djup", -0.6f } })          // Stutter on ALLA
+    for (auto [id, v] : { std::pair { "b5mal", 2.0f }, { "b5spar", 3.0f }, { "b5slag", 5.0f }, // Ton on PERC
+                          { "b6mal", 6.0f },
+                          { "b6spar", 6.0f },
+                          { "b6djup", -0.6f } }) // Stutter on ALLA
         EXPECT_EQ (host.set (id, v), "");
 }
 
@@ -83,7 +85,7 @@ bool sameMidi (const std::vector<grum::PlayedMidi>& a, const std::vector<grum::P
 // again, and nothing is left sounding. Returns the number of note-ons.
 int checkNotePairs (const std::vector<grum::PlayedMidi>& midi)
 {
-    std::map<std::pair<int, int>, std::int64_t> held;     // (channel, note) -> since
+    std::map<std::pair<int, int>, std::int64_t> held; // (channel, note) -> since
     int ons = 0;
     for (const auto& m : midi)
     {
@@ -135,7 +137,7 @@ TEST (Spine, EveryKindOfHostClockPlaysTheSameSong)
     // by itself in between. At 120 BPM and 48 kHz the time in samples is exact.
     const auto reference = render (48000.0, 256, 8, 4, 120.0);
     ASSERT_GT (reference.events.size(), 100u);
-    EXPECT_EQ (reference.events.front().sample, 0);        // the downbeat of bar 8, on the first sample
+    EXPECT_EQ (reference.events.front().sample, 0); // the downbeat of bar 8, on the first sample
     for (auto reports : { Reports::SamplesAndTempo, Reports::OnlyOnChange })
     {
         const auto r = render (48000.0, 256, 8, 4, 120.0, true, reports);
@@ -149,12 +151,12 @@ TEST (Spine, AHostThatSpeaksOnlyOnChangeStopsAndSeeks)
     grum::OfflineHost host (48000.0, 512);
     host.playHead().setReports (Reports::OnlyOnChange);
     host.playHead().setTempo (120.0);
-    host.render (48000 * 3 / 2);                // three quarters of bar 0
+    host.render (48000 * 3 / 2); // three quarters of bar 0
     EXPECT_TRUE (host.processor().isPlaying());
     EXPECT_EQ (host.processor().currentBar().bar, 0);
 
-    host.playHead().seek (4.0 * 20);            // reported once, then it runs on from there
-    host.render (48000 * 5);                    // two bars and a half on
+    host.playHead().seek (4.0 * 20); // reported once, then it runs on from there
+    host.render (48000 * 5);         // two bars and a half on
     EXPECT_EQ (host.processor().currentBar().bar, 22);
 
     host.playHead().setPlaying (false);
@@ -189,7 +191,11 @@ TEST (Spine, ASeekPlaysEachBarAsTheStraightRenderDoes)
 {
     // Rates and tempi at which a bar is a whole number of samples, so the
     // same bar starts on the same sample of both renders.
-    struct Case { double rate, bpm; int samplesPerBar; };
+    struct Case
+    {
+        double rate, bpm;
+        int samplesPerBar;
+    };
     for (const Case c : { Case { 48000.0, 120.0, 96000 }, Case { 44100.0, 126.0, 84000 } })
     {
         const auto straight = render (c.rate, 512, 0, 40, c.bpm, false);
@@ -251,20 +257,20 @@ TEST (Spine, NothingHangsWhenMidiIsSwitchedRechannelledOrReprepared)
     grum::OfflineHost host (44100.0, 256);
     auto play = [&host] (double seconds) { host.render ((std::int64_t) (seconds * 44100.0)); };
     play (8.0);
-    EXPECT_EQ (host.set ("kanaler", 0.0f), "");       // GM: the drums move to channel 10
+    EXPECT_EQ (host.set ("kanaler", 0.0f), ""); // GM: the drums move to channel 10
     play (3.0);
     EXPECT_EQ (host.set ("midiUt", 0.0f), "");
     play (2.0);
     EXPECT_EQ (host.processor().heldMidiNotes(), 0);
     const auto quiet = host.midi.size();
     play (2.0);
-    EXPECT_EQ (host.midi.size(), quiet);               // MIDI out off sends nothing
+    EXPECT_EQ (host.midi.size(), quiet); // MIDI out off sends nothing
     EXPECT_EQ (host.set ("midiUt", 1.0f), "");
     play (3.0);
     for (int i = 0; i < 1000 && host.processor().heldMidiNotes() == 0; ++i)
         host.renderBlock (256);
     ASSERT_GT (host.processor().heldMidiNotes(), 0);
-    host.processor().prepareToPlay (44100.0, 256);     // the host re-prepares mid-song
+    host.processor().prepareToPlay (44100.0, 256); // the host re-prepares mid-song
     play (2.0);
     host.finish();
     checkNotePairs (host.midi);
@@ -280,7 +286,7 @@ TEST (Spine, ProcessBlockNeverAllocates)
     grum::OfflineHost host (48000.0, 480);
     host.collectAudio = host.collectEvents = host.collectMidi = false;
     moreLanes (host);
-    host.render (48000);       // the first bars, outside the count
+    host.render (48000); // the first bars, outside the count
 
     std::size_t allocations = 0;
     int blocks = 0;
@@ -292,22 +298,22 @@ TEST (Spine, ProcessBlockNeverAllocates)
             allocations += scope.count();
         }
     };
-    counted (400);                                             // play
+    counted (400); // play
     host.playHead().setPlaying (false);
-    counted (20);                                              // stop
+    counted (20); // stop
     host.playHead().setPlaying (true);
-    host.playHead().seek (4.0 * 300);                          // seek far: the conductor replays
+    host.playHead().seek (4.0 * 300); // seek far: the conductor replays
     counted (100);
-    host.playHead().setTempo (171.3);                          // tempo change
+    host.playHead().setTempo (171.3); // tempo change
     counted (100);
-    host.processor().requestPin();                             // pin, unpin, clear
+    host.processor().requestPin(); // pin, unpin, clear
     counted (50);
     host.processor().requestUnpin();
     host.processor().requestClearPins();
     counted (50);
     for (auto [id, v] : { std::pair { "b1mal", 11.0f }, { "b2takt", 8.0f }, { "b7mal", 6.0f }, { "seed", 77.0f }, { "kanaler", 0.0f }, { "midiUt", 0.0f } })
     {
-        EXPECT_EQ (host.set (id, v), "");                      // lane and song changes
+        EXPECT_EQ (host.set (id, v), ""); // lane and song changes
         counted (40);
     }
     EXPECT_EQ (allocations, 0u) << "over " << blocks << " blocks";
@@ -317,8 +323,7 @@ TEST (Spine, LiveMidiNeedsNoRoomFromTheHost)
 {
     // A host that reserves nothing in its MIDI buffer gets the same output,
     // from the first block on, and nothing is allocated for it.
-    auto play = [] (bool reserved, std::size_t& allocations)
-    {
+    auto play = [] (bool reserved, std::size_t& allocations) {
         grum::OfflineHost host (48000.0, 2048);
         moreLanes (host);
         host.collectAudio = host.collectEvents = false;
@@ -354,7 +359,7 @@ TEST (Spine, PinRequestsWaitForTheLockAndChangeTheSong)
     host.renderBlock (512);
     EXPECT_EQ (p.pinList().count(), 1);
     EXPECT_EQ (p.pinList().pins()[0].bar, p.currentBar().bar + 1);
-    EXPECT_EQ (p.barCacheInvalidations(), invalidations + 1);      // a new pin is a new song
+    EXPECT_EQ (p.barCacheInvalidations(), invalidations + 1); // a new pin is a new song
 
     // The editor's side holds the lock (saving the state): the request waits.
     p.pinList().lock();
@@ -374,20 +379,20 @@ TEST (Spine, StandaloneClockStartsAtStepZero)
         grum::OfflineHost host (48000.0, 500);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         ASSERT_EQ (host.processor().wrapperType, juce::AudioProcessor::wrapperType_Standalone);
-        host.playHead().seek (4.0 * 37);         // ignored: no play head counts
+        host.playHead().seek (4.0 * 37); // ignored: no play head counts
         EXPECT_EQ (host.set ("tempo", 120.0f), "");
         host.render (10000);
-        EXPECT_TRUE (host.events.empty());       // SPELA off
+        EXPECT_TRUE (host.events.empty()); // SPELA off
 
         for (int pass = 0; pass < 2; ++pass)
         {
             EXPECT_EQ (host.set ("spela", 1.0f), "");
             host.events.clear();
             const auto start = host.position();
-            host.render (6000 * 15);              // most of a bar at 120 BPM
+            host.render (6000 * 15); // most of a bar at 120 BPM
             ASSERT_FALSE (host.events.empty());
-            EXPECT_EQ (host.events.front().sample, start);                 // step 0 ...
-            EXPECT_EQ (host.events.front().event.lane, grum::KICK);         // ... is the first kick
+            EXPECT_EQ (host.events.front().sample, start);          // step 0 ...
+            EXPECT_EQ (host.events.front().event.lane, grum::KICK); // ... is the first kick
             EXPECT_EQ (host.processor().currentBar().bar, 0);
             EXPECT_EQ (host.set ("spela", 0.0f), "");
             host.render (1000);
@@ -401,7 +406,7 @@ TEST (Spine, RenderFilesReadBack)
     grum::OfflineHost host (44100.0, 512);
     host.playHead().setTempo (120.0);
     host.playHead().seek (4.0 * 16);
-    host.render (44100 * 4);                 // two bars at 120 BPM
+    host.render (44100 * 4); // two bars at 120 BPM
     host.finish();
     const auto dir = juce::File::createTempFile ("grum-render");
     ASSERT_TRUE (dir.createDirectory());
@@ -435,7 +440,7 @@ TEST (Spine, RenderFilesReadBack)
         if (e->message.isNoteOnOrOff())
         {
             EXPECT_GE (e->message.getTimeStamp(), 0.0);
-            EXPECT_LE (e->message.getTimeStamp(), 8 * 960.0);     // two bars of quarters
+            EXPECT_LE (e->message.getTimeStamp(), 8 * 960.0); // two bars of quarters
         }
     }
     int expected = 0;
@@ -469,7 +474,7 @@ struct ClockedRender
 {
     std::vector<grum::PlayedEvent> events;
     juce::AudioBuffer<float> audio;
-    std::vector<std::tuple<std::int64_t, double, double>> blocks;     // first sample, true beat, true tempo
+    std::vector<std::tuple<std::int64_t, double, double>> blocks; // first sample, true beat, true tempo
     std::int64_t samples = 0;
 };
 
@@ -479,8 +484,7 @@ ClockedRender renderClocked (int block, const HostCase& c, bool audio = false)
     grum::OfflineHost host (rate, block);
     // Lane 6 stutters KICK on every sixteenth, twice (depth 0); the PERC
     // stutter of lane 3 is off, so every retrigger belongs to lane 6.
-    for (auto [id, v] : { std::pair { "b3mal", 0.0f }, { "b6mal", 6.0f }, { "b6spar", 0.0f }, { "b6steg", 1.0f },
-                          { "b6slag", 1.0f }, { "b6takt", 1.0f }, { "b6djup", 0.0f } })
+    for (auto [id, v] : { std::pair { "b3mal", 0.0f }, { "b6mal", 6.0f }, { "b6spar", 0.0f }, { "b6steg", 1.0f }, { "b6slag", 1.0f }, { "b6takt", 1.0f }, { "b6djup", 0.0f } })
         EXPECT_EQ (host.set (id, v), "");
     host.collectAudio = audio;
     host.playHead().setTempo (bpm);
@@ -537,7 +541,7 @@ TEST (Spine, RampsJitterAndRoundingNeitherMoveNorLoseAStepOrALaneHit)
             for (const auto& e : r.events)
                 if (e.source == 1)
                     retriggers.push_back (e.sample);
-            const double endBeat = std::get<1> (r.blocks.back()) + 0.5;     // well inside the last block's reach
+            const double endBeat = std::get<1> (r.blocks.back()) + 0.5; // well inside the last block's reach
             int boundaries = 0, found = 0;
             for (double b = 48.0; b < endBeat - 1.0; b += 0.25, ++boundaries)
             {
@@ -609,8 +613,7 @@ TEST (Spine, PlayingFromABarSoundsAsTheStraightRenderOnceTailsHaveDied)
     // 120 BPM at 48 kHz: a bar is 96000 samples, so a bar starts on the same
     // sample of every render. Every lane and the skew are in use.
     constexpr int bar = 96000;
-    auto host = [] (int block)
-    {
+    auto host = [] (int block) {
         auto h = std::make_unique<grum::OfflineHost> (48000.0, block);
         moreLanes (*h);
         EXPECT_EQ (h->set ("skev", 0.6f), "");

@@ -13,17 +13,18 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr std::int64_t kEightBars = 731429;    // 8 bars at 126 BPM and 48 kHz
+constexpr std::int64_t kEightBars = 731429; // 8 bars at 126 BPM and 48 kHz
 } // namespace
 
 // Each kit, 8 bars of a full-energy song: nothing non-finite, inside +-0.9,
 // and every track sounding from its kit's samples.
-class EveryKit : public ::testing::TestWithParam<int> {};
+class EveryKit : public ::testing::TestWithParam<int>
+{};
 
 TEST_P (EveryKit, PlaysEveryTrackAudiblyAndBounded)
 {
     const int kit = GetParam();
-    grum::OfflineHost host (kRate, 512);       // one chunk per block: the track buffers hold the block
+    grum::OfflineHost host (kRate, 512); // one chunk per block: the track buffers hold the block
     host.collectMidi = false;
     ASSERT_EQ (host.set ("kit", (float) (kit + 1)), "");
     ASSERT_EQ (host.set ("energiAuto", 0.0f), "");
@@ -93,7 +94,7 @@ bool runMessageLoopUntil (Condition done)
             }
         }
     } poll (done);
-    juce::MessageManager::getInstance()->runDispatchLoop();   // each test runs in its own process
+    juce::MessageManager::getInstance()->runDispatchLoop(); // each test runs in its own process
     return poll.held;
 }
 } // namespace
@@ -105,20 +106,20 @@ TEST (TrackSounds, AutoKitFollowsTheStyleOnTheTimer)
         auto* param = p.parameters().getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
     };
-    set ("kit", 0.0f);     // AUTO
+    set ("kit", 0.0f); // AUTO
     set ("seed", 7.0f);
-    set ("stil", 10.0f);   // INDUSTRI: five kits, slot 7 mod 5 = 2
+    set ("stil", 10.0f); // INDUSTRI: five kits, slot 7 mod 5 = 2
     const int dorvanbunker = grum::kitIndexOf ("Dorvanbunker");
     ASSERT_EQ (dorvanbunker, 26);
     EXPECT_TRUE (runMessageLoopUntil ([&p, dorvanbunker] { return p.kitInForceIndex() == dorvanbunker; }));
-    EXPECT_EQ (p.laneSoundName (grum::KICK), "Hard Clipped");     // Dorvanbunker's kick
+    EXPECT_EQ (p.laneSoundName (grum::KICK), "Hard Clipped"); // Dorvanbunker's kick
 }
 
 TEST (TrackSounds, SourcesAndTheirFallbacks)
 {
     GrumProcessor p;
     auto* kit = p.parameters().getParameter ("kit");
-    kit->setValueNotifyingHost (kit->convertTo0to1 (1.0f));    // Smedjan
+    kit->setValueNotifyingHost (kit->convertTo0to1 (1.0f)); // Smedjan
     p.refreshSounds();
 
     struct Case
@@ -130,10 +131,10 @@ TEST (TrackSounds, SourcesAndTheirFallbacks)
     };
     const Case cases[] = {
         { grum::KICK, "K01_909_Punch", grum::Rack::Sampler, "909 Punch" },
-        { grum::KICK, "K99_Nowhere", grum::Rack::Sampler, "Stad Kick F" },      // missing: the kit's kick
+        { grum::KICK, "K99_Nowhere", grum::Rack::Sampler, "Stad Kick F" }, // missing: the kit's kick
         { grum::BAS, "synt", grum::Rack::Synth, "SYNT" },
         { grum::STAB, "grum:12:345", grum::Rack::Grum, "GRUM KNAS 45" },
-        { grum::STAB, "grum:x:y", grum::Rack::Grum, nullptr },                 // recipe 0, variant 0
+        { grum::STAB, "grum:x:y", grum::Rack::Grum, nullptr }, // recipe 0, variant 0
         { grum::HAT, "", grum::Rack::Sampler, "Smideshat" },
     };
     for (const auto& c : cases)
@@ -177,7 +178,7 @@ TEST (TrackSounds, PublishedSongIdAndTransport)
     grum::OfflineHost host (kRate, 512);
     host.render (512 * 4);
     const auto shown = host.processor().display();
-    EXPECT_EQ (shown.songId, 126 * 64);      // seed 126, style AUTO
+    EXPECT_EQ (shown.songId, 126 * 64); // seed 126, style AUTO
     EXPECT_TRUE (shown.playing);
     EXPECT_EQ (shown.bpm, 126.0);
     EXPECT_EQ (shown.currentStep, (std::int64_t) std::floor (4.0 * 2048.0 / kRate * 126.0 / 60.0));

@@ -85,7 +85,8 @@ juce::AudioProcessorParameter* named (juce::AudioPluginInstance& plugin, const c
     return nullptr;
 }
 
-class Wrapper : public ::testing::TestWithParam<const char*> {};
+class Wrapper : public ::testing::TestWithParam<const char*>
+{};
 
 TEST_P (Wrapper, LooksToAHostLikeTheProcessor)
 {
@@ -119,7 +120,8 @@ TEST_P (Wrapper, LooksToAHostLikeTheProcessor)
         {
             EXPECT_EQ (actual[i]->getName (1024), expected[i]->getName (1024)) << i;
             EXPECT_EQ (actual[i]->getText (actual[i]->getDefaultValue(), 1024),
-                       expected[i]->getText (expected[i]->getDefaultValue(), 1024)) << i;
+                       expected[i]->getText (expected[i]->getDefaultValue(), 1024))
+                << i;
         }
     }
     else
@@ -164,8 +166,7 @@ TEST_P (Wrapper, ParameterChangeSurvivesSaveAndReload)
     // around the save and the restore, as they would in a host.
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    auto play = [&] (juce::AudioPluginInstance& plugin)
-    {
+    auto play = [&] (juce::AudioPluginInstance& plugin) {
         for (int i = 0; i < 2; ++i)
             plugin.processBlock (buffer, midi);
     };
@@ -225,7 +226,7 @@ juce::MemoryBlock grumStateIn (const juce::MemoryBlock& wrapperState, const juce
 
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (wrapperState.getData(), (int) wrapperState.getSize()))
     {
-        auto* component = xml->getChildByName ("IComponent");     // VST3
+        auto* component = xml->getChildByName ("IComponent"); // VST3
         juce::String replacement;
         if (component == nullptr || ! swap (component->getAllSubText().trim(), replacement))
             return {};
@@ -289,14 +290,13 @@ TEST_P (Wrapper, SessionSurvivesSaveAndReload)
     EXPECT_EQ (grumStateIn (saved, nullptr), sessionBytes);
     EXPECT_EQ (grumStateIn (savedAgain, nullptr), sessionBytes);
 
-    auto play = [] (juce::AudioPluginInstance& plugin)
-    {
+    auto play = [] (juce::AudioPluginInstance& plugin) {
         grum::SimulatedPlayHead head (48000.0);
         plugin.setPlayHead (&head);
         plugin.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512), all (2, 512 * 1500);
         juce::MidiBuffer midi;
-        for (int b = 0; b < 1500; ++b)      // 16 bars at 126 BPM
+        for (int b = 0; b < 1500; ++b) // 16 bars at 126 BPM
         {
             midi.clear();
             plugin.processBlock (buffer, midi);
@@ -370,7 +370,7 @@ TEST (Lv2Description, EveryScalePointSelectsTheChoiceItNames)
     {
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (reference.parameters().getParameter (t.id));
         if (p == nullptr)
-            continue;       // the groups and ports
+            continue; // the groups and ports
         withPoints += t.points.empty() ? 0 : 1;
         for (const auto& [value, label] : t.points)
         {
@@ -381,12 +381,12 @@ TEST (Lv2Description, EveryScalePointSelectsTheChoiceItNames)
             ++checked;
         }
     }
-    EXPECT_EQ (withPoints, 43);             // every choice and every switch
+    EXPECT_EQ (withPoints, 43); // every choice and every switch
     EXPECT_GT (checked, 300);
 
     // The maintainer is reachable: a mailto: address, never an empty IRI.
     const auto text = juce::File (GRUM_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString()
-                      + juce::File (GRUM_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
+        + juce::File (GRUM_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_FALSE (text.contains ("foaf:mbox <>"));
     EXPECT_TRUE (text.contains ("foaf:mbox <mailto:"));
 }

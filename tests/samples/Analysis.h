@@ -42,7 +42,7 @@ inline std::vector<double> magnitudeSpectrum (const std::vector<float>& x, int f
     std::vector<std::complex<double>> a ((size_t) n);
     for (int i = 0; i < length; ++i)
         a[(size_t) i] = x[(size_t) (from + i)] * (0.5 - 0.5 * std::cos (2.0 * kPiD * i / std::max (length - 1, 1)));
-    for (int i = 1, j = 0; i < n; ++i)   // bit reversal
+    for (int i = 1, j = 0; i < n; ++i) // bit reversal
     {
         int bit = n >> 1;
         for (; j & bit; bit >>= 1)

@@ -52,7 +52,12 @@ TEST (Kits, WantedKitFollowsParameterStyleAndPlayback)
 {
     auto choice = [] (float kit, float seed, float style) { KitChoice c; c.kitParam = kit; c.seedParam = seed; c.styleParam = style; return c; };
     const int autoStyle = (int) (derive (126, 87, 0) & 15u);
-    const struct { const char* what; KitChoice c; const char* expected; } cases[] = {
+    const struct
+    {
+        const char* what;
+        KitChoice c;
+        const char* expected;
+    } cases[] = {
         { "kit 1", choice (1, 126, 0), "Smedjan" },
         { "kit 44", choice (44, 126, 0), "Stålpressen" },
         { "kit 45 and above: the last kit", choice (45, 126, 0), "Stålpressen" },
@@ -73,11 +78,11 @@ TEST (Kits, WantedKitFollowsParameterStyleAndPlayback)
     KitChoice playing = choice (0, 126, 1);
     playing.playing = true;
     playing.songId = 126 * 64 + 1;
-    playing.barStyle = 5;   // DUBKANALEN
+    playing.barStyle = 5; // DUBKANALEN
     EXPECT_EQ (wantedKit (playing), kitIndexOf (kStyleKits[5].kits[126 % 4]));
-    playing.barStyle = 16;  // the learned style
+    playing.barStyle = 16; // the learned style
     EXPECT_EQ (wantedKit (playing), kitIndexOf ("Dorvan Grund"));
-    playing.songId = 7 * 64 + 1;   // a different song was published: the parameters decide
+    playing.songId = 7 * 64 + 1; // a different song was published: the parameters decide
     EXPECT_EQ (wantedKit (playing), kitIndexOf ("Kall Härdning"));
 }
 
@@ -110,7 +115,7 @@ TEST (TrackSources, SourceStringsBecomeEngineSettings)
 
     plan = planTrackSound (smedjan, PERC, "", load);
     EXPECT_EQ (plan.alternative, load ("F02_Stad_Ab"));
-    plan = planTrackSound (smedjan, PERC, "P14_Clave", load);   // a chosen sample has no alternative
+    plan = planTrackSound (smedjan, PERC, "P14_Clave", load); // a chosen sample has no alternative
     EXPECT_EQ (plan.main, load ("P14_Clave"));
     EXPECT_EQ (plan.alternative, nullptr);
 
@@ -136,7 +141,7 @@ TEST (TrackSources, SourceStringsBecomeEngineSettings)
     EXPECT_EQ (plan.selector, kSelectSynth);
 
     plan = planTrackSound (smedjan, STAB, "grum:12:345", load);
-    EXPECT_FALSE (plan.setSamples);   // the sample engine keeps what it had
+    EXPECT_FALSE (plan.setSamples); // the sample engine keeps what it had
     EXPECT_TRUE (plan.setRecipe);
     EXPECT_EQ (plan.recipe, 9);
     EXPECT_EQ (plan.variant, 345);
@@ -152,13 +157,17 @@ TEST (TrackSources, SourceStringsBecomeEngineSettings)
 
 TEST (TrackSources, DisplayNames)
 {
-    const struct { const char* shown; const char* text; } cases[] = {
+    const struct
+    {
+        const char* shown;
+        const char* text;
+    } cases[] = {
         { "", "SYNT" },
         { "K29_Stad_Kick_F", "Stad Kick F" },
         { "grum:12:345", "GRUM KNAS 45" },
         { "grum:4:7", "GRUM ACID 7" },
         { "grum:x:y", "GRUM HYPNOS 0" },
-        { "grum:3:-7", "GRUM MÖRKER 0" },   // the variant played is never negative
+        { "grum:3:-7", "GRUM MÖRKER 0" }, // the variant played is never negative
     };
     for (const auto& c : cases)
         EXPECT_EQ (laneSoundName (c.shown), c.text) << c.shown;

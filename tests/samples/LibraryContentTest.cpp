@@ -20,8 +20,8 @@ struct Decoded
 {
     juce::String name;
     double rate = 0;
-    juce::int64 fileFrames = 0;          // as stored, before any cut
-    std::vector<float> l, r;             // real frames only
+    juce::int64 fileFrames = 0; // as stored, before any cut
+    std::vector<float> l, r;    // real frames only
 };
 
 const std::vector<Decoded>& library()
@@ -133,7 +133,7 @@ TEST (LibraryContent, KeyedNamesSoundTheirKey)
     {
         const int root = grum::rootPitchClassOf (d.name.toStdString());
         if (root < 0 || d.name.startsWith ("L05") || d.name.startsWith ("L02"))
-            continue;   // the two sequences are checked over their whole length below
+            continue; // the two sequences are checked over their whole length below
         SCOPED_TRACE (d.name.toStdString());
         const auto m = mono (d);
         // Past the attack, so the hit's own noise does not count as a note. A

@@ -52,14 +52,18 @@ Render render (SampleEngine& e, int n)
 
 TEST (SampleRoot, KeyTokenGivesPitchClass)
 {
-    const struct { const char* name; int root; } cases[] = {
-        { "K29_Stad_Kick_F", 5 }, { "F02_Stad_Ab", 8 }, { "S03_Dub_Bbm7_Echo", 10 },
-        { "S16_Chord_Stab_Tech_Fm9", 5 }, { "C05_Rim", -1 }, { "F03_Stad_C", 0 },
-        { "Lp04_Bass_5step_F_130", 5 },   // the tempo after the key is no key
-        { "K02_Deep_Long", -1 },          // "Deep" starts with D but is a word
-        { "S02_Dub_Fm7_Echo", 5 },        // "Echo" is not E
-        { "F_Deep", -1 },                 // the category code is never read
-        { "X_G7", 7 }, { "X_Ebm", 3 }, { "X_Db_A", 9 },   // the last key token wins
+    const struct
+    {
+        const char* name;
+        int root;
+    } cases[] = {
+        { "K29_Stad_Kick_F", 5 }, { "F02_Stad_Ab", 8 }, { "S03_Dub_Bbm7_Echo", 10 }, { "S16_Chord_Stab_Tech_Fm9", 5 }, { "C05_Rim", -1 }, { "F03_Stad_C", 0 }, { "Lp04_Bass_5step_F_130", 5 }, // the tempo after the key is no key
+        { "K02_Deep_Long", -1 },                                                                                                                                                               // "Deep" starts with D but is a word
+        { "S02_Dub_Fm7_Echo", 5 },                                                                                                                                                             // "Echo" is not E
+        { "F_Deep", -1 },                                                                                                                                                                      // the category code is never read
+        { "X_G7", 7 },
+        { "X_Ebm", 3 },
+        { "X_Db_A", 9 }, // the last key token wins
     };
     for (const auto& c : cases)
         EXPECT_EQ (rootPitchClassOf (c.name), c.root) << c.name;
@@ -69,21 +73,27 @@ TEST (SampleRoot, KeyTokenGivesPitchClass)
 TEST (SampleEngine, TrackPitchRulesTransposeToTheNote)
 {
     const SampleData rootedF = sine (441.0, 1.0, 5), unrooted = sine (441.0, 1.0, -1);
-    const struct { int track; int note; const SampleData* sample; double semitones; } cases[] = {
-        { BAS, 41, &rootedF, 0.0 },     // F on an F root: as recorded
+    const struct
+    {
+        int track;
+        int note;
+        const SampleData* sample;
+        double semitones;
+    } cases[] = {
+        { BAS, 41, &rootedF, 0.0 }, // F on an F root: as recorded
         { BAS, 48, &rootedF, 7.0 },
-        { BAS, 24, &rootedF, -12.0 },   // limited to an octave down
-        { BAS, 72, &rootedF, 19.0 },    // and 19 up
-        { BAS, 60, &unrooted, 0.0 },    // no root, no transposition
+        { BAS, 24, &rootedF, -12.0 }, // limited to an octave down
+        { BAS, 72, &rootedF, 19.0 },  // and 19 up
+        { BAS, 60, &unrooted, 0.0 },  // no root, no transposition
         { STAB, 53, &rootedF, 0.0 },
         { STAB, 58, &rootedF, 5.0 },
-        { STAB, 60, &rootedF, -5.0 },   // the nearest way to C
-        { STAB, 65, &rootedF, 0.0 },    // octaves fold away
+        { STAB, 60, &rootedF, -5.0 }, // the nearest way to C
+        { STAB, 65, &rootedF, 0.0 },  // octaves fold away
         { PERC, 75, &rootedF, 0.0 },
         { PERC, 82, &rootedF, 7.0 },
         { PERC, 90, &rootedF, 7.0 },
         { PERC, 50, &rootedF, -7.0 },
-        { PERC, 82, &unrooted, 7.0 / 3.0 },   // M3 at its middle: only a third of the step
+        { PERC, 82, &unrooted, 7.0 / 3.0 }, // M3 at its middle: only a third of the step
         { KICK, 36, &rootedF, 0.0 },
         { HAT, 42, &rootedF, 0.0 },
     };
@@ -91,7 +101,7 @@ TEST (SampleEngine, TrackPitchRulesTransposeToTheNote)
     {
         SampleEngine e (c.track);
         e.prepare (kRate, 512);
-        e.setMacro (0, 1.0f);   // long decay: the pitch is measured on a steady tone
+        e.setMacro (0, 1.0f); // long decay: the pitch is measured on a steady tone
         e.setSamples (c.sample, nullptr);
         e.trigger (c.note, 1.0f, false, 44100);
         const Render out = render (e, 8192);
@@ -118,11 +128,11 @@ TEST (SampleEngine, SeventhHitStealsTheOldestVoiceWithoutAFade)
 
     e.trigger (75, 1.0f, false, 100);
     EXPECT_EQ (e.activeVoices(), 6);
-    const auto stolen = e.voice (0);   // the first hit's voice
+    const auto stolen = e.voice (0); // the first hit's voice
     EXPECT_EQ (stolen.age, 0);
     EXPECT_FLOAT_EQ (stolen.envelope, 1.0f);
     EXPECT_FALSE (stolen.releasing);
-    EXPECT_FLOAT_EQ (e.voice (1).envelope, oldEnvelope);   // the others ring on untouched
+    EXPECT_FLOAT_EQ (e.voice (1).envelope, oldEnvelope); // the others ring on untouched
     for (int i = 1; i < 6; ++i)
         EXPECT_FALSE (e.voice (i).releasing);
 }
@@ -194,7 +204,7 @@ TEST (SampleEngine, StabEchoRepeatsADottedEighthLaterAndOnlyOnStab)
     {
         SampleEngine e (track);
         e.prepare (kRate, 512);
-        e.setTempo (120.0);   // a dotted eighth is 0.375 s
+        e.setTempo (120.0); // a dotted eighth is 0.375 s
         e.setSamples (&blip, nullptr);
         e.trigger (53, 1.0f, false, 44100);
         const Render out = render (e, (int) (0.6 * kRate));
@@ -209,9 +219,9 @@ TEST (SampleEngine, StabEchoRepeatsADottedEighthLaterAndOnlyOnStab)
         const double echo = test::dbOf (std::sqrt (echoSum / 800)), gap = test::dbOf (std::sqrt (gapSum / 800));
         if (track == STAB)
         {
-            EXPECT_GT (echo, dry - 20.0);    // the first repeat is clearly there
-            EXPECT_LT (echo, dry);           // and quieter than the hit
-            EXPECT_LT (gap, echo - 40.0);    // with silence before it
+            EXPECT_GT (echo, dry - 20.0); // the first repeat is clearly there
+            EXPECT_LT (echo, dry);        // and quieter than the hit
+            EXPECT_LT (gap, echo - 40.0); // with silence before it
             EXPECT_EQ (e.echoDelay(), delay);
         }
         else

@@ -76,13 +76,26 @@ TEST (SampleLibrary, CategoriesAndNamesIn)
     EXPECT_EQ (SampleLibrary::categoryOf (""), "");
     auto& lib = SampleLibrary::get();
     EXPECT_TRUE (lib.namesIn ("Lp").isEmpty());
-    const struct { const char* category; int count; } counts[] = {
-        { "K", 29 }, { "H", 24 }, { "C", 19 }, { "P", 48 }, { "B", 22 }, { "S", 17 },
-        { "L", 11 }, { "T", 12 }, { "V", 8 }, { "X", 14 }, { "F", 16 },
+    const struct
+    {
+        const char* category;
+        int count;
+    } counts[] = {
+        { "K", 29 },
+        { "H", 24 },
+        { "C", 19 },
+        { "P", 48 },
+        { "B", 22 },
+        { "S", 17 },
+        { "L", 11 },
+        { "T", 12 },
+        { "V", 8 },
+        { "X", 14 },
+        { "F", 16 },
     };
     for (const auto& c : counts)
         EXPECT_EQ (lib.namesIn (c.category).size(), c.count) << c.category;
-    EXPECT_EQ (lib.namesIn ("K")[8], "K09_Sub_Boom_F");   // 9 before 10
+    EXPECT_EQ (lib.namesIn ("K")[8], "K09_Sub_Boom_F"); // 9 before 10
 }
 
 TEST (SampleLibrary, LoadsOnceAndKeepsTheSample)
@@ -94,15 +107,15 @@ TEST (SampleLibrary, LoadsOnceAndKeepsTheSample)
     EXPECT_EQ (a->sourceRate, 44100.0);
     EXPECT_EQ (a->left.back(), 0.0f);
     EXPECT_EQ (lib.load ("K29_Stad_Kick_F"), a);
-    EXPECT_EQ (lib.load ("Lp01_Perc_Swedish_130"), nullptr);   // embedded, not indexed
+    EXPECT_EQ (lib.load ("Lp01_Perc_Swedish_130"), nullptr); // embedded, not indexed
     EXPECT_EQ (lib.load ("K99_Nothing"), nullptr);
     EXPECT_EQ (lib.load (""), nullptr);
 }
 
 TEST (SampleLibrary, FixtureFilesDecodeCutOrFailCleanly)
 {
-    const auto longFile = wavBytes (1000.0, 20000, 1);      // 20 s at 1 kHz
-    const auto stereo = wavBytes (8000.0, 800, 3);          // three channels
+    const auto longFile = wavBytes (1000.0, 20000, 1); // 20 s at 1 kHz
+    const auto stereo = wavBytes (8000.0, 800, 3);     // three channels
     const auto oneFrame = wavBytes (8000.0, 1, 1);
     const char garbage[] = "this is not audio at all, whatever its name says";
     const auto u8 = [] (const juce::MemoryBlock& b) { return static_cast<const unsigned char*> (b.getData()); };
@@ -119,7 +132,7 @@ TEST (SampleLibrary, FixtureFilesDecodeCutOrFailCleanly)
 
     const auto* cut = lib.load ("X01_Long");
     ASSERT_NE (cut, nullptr);
-    EXPECT_EQ (cut->frames(), 12000 + 1);   // 12 seconds and the appended zero
+    EXPECT_EQ (cut->frames(), 12000 + 1); // 12 seconds and the appended zero
     EXPECT_FALSE (cut->stereo());
     EXPECT_EQ (cut->root, -1);
 
@@ -129,7 +142,7 @@ TEST (SampleLibrary, FixtureFilesDecodeCutOrFailCleanly)
     EXPECT_EQ (wide->frames(), 801);
     EXPECT_EQ (wide->right.size(), wide->left.size());
     EXPECT_EQ (wide->root, 5);
-    EXPECT_NE (wide->left[10], wide->right[10]);   // the first two channels, not one twice
+    EXPECT_NE (wide->left[10], wide->right[10]); // the first two channels, not one twice
 
     for (const char* failing : { "X03_Tiny", "X04_Junk", "X05_Empty", "X06_Text", "Lp01_Loop" })
         EXPECT_EQ (lib.load (failing), nullptr) << failing;

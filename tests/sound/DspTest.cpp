@@ -17,7 +17,7 @@ double gainAt (double hz, float cutoff, float damping, float rate, Output output
 {
     dsp::Svf f;
     f.set (cutoff, damping, rate);
-    const int n = (int) rate;   // one second: the transient is long gone by the second half
+    const int n = (int) rate; // one second: the transient is long gone by the second half
     const std::vector<float> x = test::sine (hz, rate, n);
     std::vector<float> y ((size_t) n);
     for (int i = 0; i < n; ++i)
@@ -47,8 +47,7 @@ TEST (StateVariableFilter, ResponseAtAndAroundTheCutoff)
 
 TEST (StateVariableFilter, CutoffIsKeptBetween15HzAnd045TimesTheRate)
 {
-    const auto coefficientsFor = [] (float fc, float rate)
-    {
+    const auto coefficientsFor = [] (float fc, float rate) {
         dsp::Svf f;
         f.set (fc, 1.0f, rate);
         return f.a1;
@@ -101,7 +100,7 @@ TEST (Noise, RepeatsFromItsSeedAndStaysInRange)
         squares += (double) x * x;
     }
     EXPECT_NEAR (sum / n, 0.0, 0.01);
-    EXPECT_NEAR (squares / n, 1.0 / 3.0, 0.01);   // uniform over -1..1
+    EXPECT_NEAR (squares / n, 1.0 / 3.0, 0.01); // uniform over -1..1
 }
 
 TEST (BandLimitedSaw, HasNoStepAtTheWrap)

@@ -89,8 +89,8 @@ TEST (DubEcho, RepeatsPingPongAtTheEchoTime)
     const double rate = 48000.0;
     DubEcho echo;
     echo.prepare (rate);
-    echo.setBeatSeconds (0.5f);   // 120 BPM
-    const DubEcho::Settings s { 0.5f, 0.6f, 1.0f, 1.0f };   // an eighth: 12000 samples
+    echo.setBeatSeconds (0.5f);                           // 120 BPM
+    const DubEcho::Settings s { 0.5f, 0.6f, 1.0f, 1.0f }; // an eighth: 12000 samples
     const int n = 40000;
     std::vector<float> send ((size_t) n), left ((size_t) n), right ((size_t) n);
     send[0] = 1.0f;
@@ -114,7 +114,7 @@ TEST (DubEcho, DelayFollowsTempoAndStaysInsideItsLine)
     echo.prepare (48000.0);
     EXPECT_EQ (echo.lineLength(), 153608);
     echo.setBeatSeconds (60.0f / 40.0f);
-    EXPECT_FLOAT_EQ (echo.delaySamples (1.5f), 108000.0f);   // "1/4." at 40 BPM
+    EXPECT_FLOAT_EQ (echo.delaySamples (1.5f), 108000.0f); // "1/4." at 40 BPM
     EXPECT_EQ (echo.delaySamples (0.0f), 8.0f);
     EXPECT_EQ (echo.delaySamples (100.0f), 153600.0f);
 }
@@ -152,12 +152,12 @@ TEST (OutputStage, PumpVolumeClipAndBadSamples)
     outputStage (rest, rest, kick, kick, env, 0.55f, gain, l, r, 8);
     const auto busFrom = [gain] (float out) { return std::atanh (out / 0.9f) / (1.2f * gain); };
 
-    EXPECT_NEAR (busFrom (l[1]) / busFrom (l[0]), 0.5325, 1e-4);   // ducked at the kick
-    EXPECT_NEAR (busFrom (l[2]), 0.01 * 0.5325 + 0.3, 1e-4);       // the kick itself is not
+    EXPECT_NEAR (busFrom (l[1]) / busFrom (l[0]), 0.5325, 1e-4); // ducked at the kick
+    EXPECT_NEAR (busFrom (l[2]), 0.01 * 0.5325 + 0.3, 1e-4);     // the kick itself is not
     for (int i = 3; i < 7; ++i)
-        EXPECT_EQ (l[i], 0.0f) << i;                                // non-finite in, silence out
+        EXPECT_EQ (l[i], 0.0f) << i; // non-finite in, silence out
     EXPECT_LE (l[7], 0.9f);
-    EXPECT_GT (l[7], 0.899f);                                       // soft clip
+    EXPECT_GT (l[7], 0.899f); // soft clip
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (l[i], r[i]);
 

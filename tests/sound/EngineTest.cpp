@@ -51,7 +51,8 @@ const EngineCase kEngines[] = {
 } // namespace
 
 //==============================================================================
-class EveryEngine : public ::testing::TestWithParam<EngineCase> {};
+class EveryEngine : public ::testing::TestWithParam<EngineCase>
+{};
 
 TEST_P (EveryEngine, FreshEngineIsSilentAndRenderAddsIntoTheBuffers)
 {
@@ -154,8 +155,8 @@ TEST (KickEngine, SweepsDownToItsBaseFrequency)
     kick.prepare (rate, 512);
     for (float m2 : { 0.0f, 0.5f, 1.0f })
     {
-        kick.setMacro (0, 1.0f);   // long body, so the tail is easy to measure
-        kick.setMacro (1, 1.0f);   // short sweep
+        kick.setMacro (0, 1.0f); // long body, so the tail is easy to measure
+        kick.setMacro (1, 1.0f); // short sweep
         kick.setMacro (2, m2);
         const Stereo out = renderNote (kick, (int) rate / 2);
         // Early on the sweep is well above the base; late it has settled.
@@ -219,15 +220,14 @@ TEST (PercEngine, HitsAlternateSidesAndResetKeepsTheSide)
 {
     PercEngine perc;
     perc.prepare (44100.0, 512);
-    const auto balance = [&perc]
-    {
+    const auto balance = [&perc] {
         const Stereo out = renderNote (perc, 2048, 75);
         return rms (out.left, 0, 2048) / rms (out.right, 0, 2048);
     };
-    EXPECT_NEAR (balance(), 4.0, 1e-3);    // left-heavy: gains 1.6 and 0.4
-    EXPECT_NEAR (balance(), 0.25, 1e-4);   // then right-heavy
+    EXPECT_NEAR (balance(), 4.0, 1e-3);  // left-heavy: gains 1.6 and 0.4
+    EXPECT_NEAR (balance(), 0.25, 1e-4); // then right-heavy
     perc.reset();
-    EXPECT_NEAR (balance(), 4.0, 1e-3);    // the sign survived the reset
+    EXPECT_NEAR (balance(), 4.0, 1e-3); // the sign survived the reset
 }
 
 TEST (BassEngine, GateHoldsTheNoteThenItReleases)
@@ -235,7 +235,7 @@ TEST (BassEngine, GateHoldsTheNoteThenItReleases)
     const double rate = 44100.0;
     BassEngine bass;
     bass.prepare (rate, 512);
-    bass.setMacro (0, 0.0f);   // filter closed to 90 Hz: the sub octave carries the pitch
+    bass.setMacro (0, 0.0f); // filter closed to 90 Hz: the sub octave carries the pitch
     const int gate = 17640;
     const Stereo out = renderNote (bass, 26460, 45, 1.0f, false, gate);
     // Level while the gate is open, then gone within about 30 ms of its end.
@@ -252,7 +252,7 @@ TEST (StabEngine, EchoRepeatArrivesADottedEighthLater)
     stab.prepare (rate, 512);
     stab.setTempo (126.0);
     EXPECT_EQ (stab.echoDelay(), 15750);
-    stab.setMacro (3, 0.0f);   // short release, so the dry hit is gone before the echo
+    stab.setMacro (3, 0.0f); // short release, so the dry hit is gone before the echo
     const Stereo out = renderNote (stab, 30000, 60, 1.0f, false, 441);
     // The dry hit fades out; silence; the first repeat starts exactly at the delay.
     EXPECT_LT (rms (out.left, 15000, 15750), 1e-5);
@@ -280,8 +280,7 @@ TEST (StabEngine, NeverPreparedRendersNothing)
 //==============================================================================
 TEST (AcidSound, SameRecipeAndVariantGiveTheSameSoundAndAnyOtherVariantADifferentOne)
 {
-    const auto fields = [] (const AcidSound& s)
-    {
+    const auto fields = [] (const AcidSound& s) {
         return std::vector<float> { s.cutoff, s.resonance, s.envAmount, s.decayMs, s.subLevel, s.osc2Level,
                                     s.osc2Ratio, s.drive, s.fold, s.pulseWidth, s.shape, s.accentSweep };
     };
@@ -354,9 +353,9 @@ TEST (AcidEngine, LegatoNoteGlidesInsteadOfJumping)
     const float envelopeBefore = e.filterEnvelope();
     const float from = e.frequency();
 
-    e.trigger (60, 1.0f, false, 48000);   // the gate is still open
+    e.trigger (60, 1.0f, false, 48000); // the gate is still open
     EXPECT_EQ (e.frequency(), from);
-    EXPECT_EQ (e.filterEnvelope(), envelopeBefore);   // not restarted
+    EXPECT_EQ (e.filterEnvelope(), envelopeBefore); // not restarted
     // One time constant (60 ms) later about 63 % of the way is done.
     e.render (l.data(), r.data(), (int) (0.06f * rate));
     const float done = (e.frequency() - from) / (e.targetFrequency() - from);
@@ -376,13 +375,12 @@ TEST (AcidEngine, LegatoNoteGlidesInsteadOfJumping)
 TEST (AcidEngine, PlaysInTuneAtEverySampleRate)
 {
     // The same note measured at two rates gives the same pitch in Hz.
-    const auto pitchAt = [] (double rate)
-    {
+    const auto pitchAt = [] (double rate) {
         AcidEngine e;
         e.setRecipe (0, 3);
         e.prepare (rate, 512);
         for (int m = 0; m < 4; ++m)
-            e.setMacro (m, 0.0f);   // dark and clean: the fundamental dominates
+            e.setMacro (m, 0.0f); // dark and clean: the fundamental dominates
         std::vector<float> l ((size_t) rate), r ((size_t) rate);
         e.trigger (36, 1.0f, false, (int) rate);
         e.render (l.data(), r.data(), (int) rate);

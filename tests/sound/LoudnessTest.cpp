@@ -61,7 +61,7 @@ double measure (const std::vector<float>& left, const std::vector<float>& right,
 double kWeightingGainDb (double hz, double rate)
 {
     KWeighting k (rate);
-    const int n = (int) rate;           // one second; the second half is steady
+    const int n = (int) rate; // one second; the second half is steady
     const std::vector<float> x = test::sine (hz, rate, n);
     std::vector<float> y ((size_t) n);
     for (int i = 0; i < n; ++i)
@@ -115,11 +115,11 @@ TEST (LoudnessMeter, SinesReadTheirReferenceLevels)
     {
         double hz, dbfs;
         bool left, right;
-        double about;       // LUFS
+        double about; // LUFS
     };
     const Case cases[] = {
         { 997.0, -20.0, true, true, -20.0 },
-        { 997.0, -20.0, true, false, -23.01 },      // the stereo pair sums +3 dB
+        { 997.0, -20.0, true, false, -23.01 }, // the stereo pair sums +3 dB
         { 997.0, -20.0, false, true, -23.01 },
         { 1000.0, 0.0, true, false, -3.0 },
         { 997.0, -40.0, true, true, -40.0 },
@@ -146,7 +146,7 @@ TEST (LoudnessMeter, SinesReadTheirReferenceLevels)
 // 20 dB or more below add three blocks straddling the join, with about 3/4,
 // 1/2 and 1/4 of P; every other block of the quiet part must be gated out,
 // leaving (97 + 1.5) P / 100.
-constexpr double kJoinDb = -0.0655;     // 10 log10 (98.5 / 100)
+constexpr double kJoinDb = -0.0655; // 10 log10 (98.5 / 100)
 
 TEST (LoudnessMeter, TheAbsoluteGateIgnoresSilenceAndNearSilence)
 {
@@ -154,7 +154,7 @@ TEST (LoudnessMeter, TheAbsoluteGateIgnoresSilenceAndNearSilence)
     const std::vector<float> loud = tone ({ 997.0 }, 0.1, rate, 10.0);
     const double alone = measure (loud, loud, rate);
 
-    for (double quietDb : { -200.0, -90.0 })        // digital and near silence, far below -70 LUFS
+    for (double quietDb : { -200.0, -90.0 }) // digital and near silence, far below -70 LUFS
     {
         const std::vector<float> quiet = tone ({ 997.0 }, std::pow (10.0, quietDb / 20.0), rate, 10.0);
         const std::vector<float> both = concat (loud, quiet), before = concat (quiet, loud);
@@ -223,7 +223,7 @@ TEST (LoudnessMeter, ChunksOfAnySizeReadAsOneWithoutAllocating)
     constexpr double rate = 44100.0;
     const std::vector<float> l = concat (tone ({ 60.0, 997.0 }, 0.2, rate, 3.0), tone ({ 5000.0 }, 0.02, rate, 3.0));
     std::vector<float> r = tone ({ 150.0 }, 0.4, rate, 6.0);
-    r[12345] = -0.75f;      // the peak, in the right channel only
+    r[12345] = -0.75f; // the peak, in the right channel only
 
     LoudnessMeter whole (rate, 2);
     whole.process (l.data(), r.data(), (int) l.size());

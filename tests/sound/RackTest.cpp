@@ -23,7 +23,11 @@ public:
     const char* name() const noexcept override { return "TEST"; }
     void prepare (double, int) override { level = 0.0f; }
     void reset() noexcept override { level = 0.0f; }
-    void trigger (int, float velocity, bool, int) noexcept override { level = velocity; ++triggers; }
+    void trigger (int, float velocity, bool, int) noexcept override
+    {
+        level = velocity;
+        ++triggers;
+    }
     void setMacro (int, float) noexcept override {}
     void render (float* l, float* r, int n) noexcept override
     {
@@ -44,7 +48,11 @@ public:
     float value[16][kNumLanes] {};
     bool active[16][kNumLanes] {};
 
-    void set (int target, int track, float v) { value[target][track] = v; active[target][track] = true; }
+    void set (int target, int track, float v)
+    {
+        value[target][track] = v;
+        active[target][track] = true;
+    }
     bool any (int target, int track) const noexcept override { return active[target][track]; }
     void mod (int target, int track, float* out, int n) const noexcept override
     {
@@ -56,10 +64,10 @@ public:
 // Plays a test signal on chosen tracks as if a hosted instrument did.
 struct SignalHost
 {
-    double hz[kNumLanes] {};      // 0: not hosted
-    float special = 0.0f;         // written at sample 10 of the next chunk, then cleared
+    double hz[kNumLanes] {}; // 0: not hosted
+    float special = 0.0f;    // written at sample 10 of the next chunk, then cleared
     int specialTrack = -1;
-    std::int64_t position = 0;    // samples rendered so far
+    std::int64_t position = 0; // samples rendered so far
     int calls = 0;
 
     static bool play (void* context, int track, const Event*, int, const float*, float* l, float* r, int n)
@@ -154,7 +162,7 @@ TEST_F (Fixture, KickRestartsThePumpAtItsSampleAndDucksTheRestTo05325)
     rack->setSampleEngine (HAT, &source);
     rack->setSource (HAT, Rack::Sampler);
     MixValues m = quietMix();
-    m.level[KICK] = 0.0f;   // hear only the ducked rest
+    m.level[KICK] = 0.0f; // hear only the ducked rest
     rack->setMix (m);
 
     chunk ({ note (HAT, 0, 0.01f, 42), note (KICK, 100) });
@@ -217,7 +225,7 @@ TEST_F (Fixture, VolumeZeroIsExactlySilentAndMonoGetsTheLeft)
 {
     const std::vector<Event> busy = { note (KICK, 0), note (HAT, 10, 1.0f, 46), note (CLICK, 20, 1.0f, 37),
                                       note (PERC, 30, 1.0f, 80), note (BAS, 40, 1.0f, 40), note (STAB, 50, 1.0f, 55) };
-    MixValues m;            // defaults: sends and echo on
+    MixValues m; // defaults: sends and echo on
     m.crush = 0.4f;
     m.skew = 0.3f;
     rack->setMix (m);
@@ -248,10 +256,10 @@ TEST_F (Fixture, VolumeZeroIsExactlySilentAndMonoGetsTheLeft)
 TEST_F (Fixture, ANonFiniteSampleFromAHostedInstrumentNeverSilencesTheMix)
 {
     MixValues m = quietMix();
-    m.echoSend[HAT] = 0.5f;    // through the echo loop,
+    m.echoSend[HAT] = 0.5f; // through the echo loop,
     m.echoLevel = 0.7f;
     rack->setMix (m);
-    lanes.set (kLaneFilter, HAT, 0.2f);   // and a lane filter's memory
+    lanes.set (kLaneFilter, HAT, 0.2f); // and a lane filter's memory
     rack->setLanes (&lanes);
     host.hz[HAT] = 220.0;
     hostSignals();
@@ -287,14 +295,19 @@ TEST_F (Fixture, LaneFilterOpensClosesAndTurnsIntoAHighPass)
 {
     hostSignals();
     rack->setLanes (&lanes);
-    struct Case { float p; double hz; double low, high; };
+    struct Case
+    {
+        float p;
+        double hz;
+        double low, high;
+    };
     const Case cases[] = {
-        { 0.0f, 5000.0, 0.95, 1.1 },     // open: a low-pass at 19 kHz
-        { 1.0f, 5000.0, 0.0, 0.02 },     // closed to 350 Hz
-        { 1.0f, 200.0, 0.9, 1.9 },       // ... which still passes the bass (with its resonance)
-        { -1.0f, 200.0, 0.0, 0.03 },     // a high-pass at 2500 Hz
+        { 0.0f, 5000.0, 0.95, 1.1 }, // open: a low-pass at 19 kHz
+        { 1.0f, 5000.0, 0.0, 0.02 }, // closed to 350 Hz
+        { 1.0f, 200.0, 0.9, 1.9 },   // ... which still passes the bass (with its resonance)
+        { -1.0f, 200.0, 0.0, 0.03 }, // a high-pass at 2500 Hz
         { -1.0f, 12000.0, 0.9, 1.1 },
-        { -3.0f, 200.0, 0.0, 0.03 },     // beyond -1 is -1
+        { -3.0f, 200.0, 0.0, 0.03 }, // beyond -1 is -1
     };
     for (const Case& c : cases)
     {
@@ -310,7 +323,7 @@ TEST_F (Fixture, LaneCrushAndChop)
     hostSignals();
     rack->setLanes (&lanes);
 
-    lanes.set (kLaneCrush, PERC, 0.0099f);   // active but below 0.01: untouched
+    lanes.set (kLaneCrush, PERC, 0.0099f); // active but below 0.01: untouched
     host.hz[PERC] = 440.0;
     chunk();
     const std::vector<float> clean (rack->trackLeft (PERC), rack->trackLeft (PERC) + 512);
@@ -319,7 +332,7 @@ TEST_F (Fixture, LaneCrushAndChop)
         expected[(size_t) i] = (float) (0.25 * std::sin (2.0 * 3.14159265358979 * 440.0 * i / kRate));
     EXPECT_EQ (clean, expected);
 
-    lanes.set (kLaneCrush, PERC, -1.0f);     // full: 8 levels per unit, held 25 samples
+    lanes.set (kLaneCrush, PERC, -1.0f); // full: 8 levels per unit, held 25 samples
     chunk();
     const float* crushed = rack->trackLeft (PERC);
     for (int i = 0; i < 512; ++i)
@@ -343,8 +356,7 @@ TEST_F (Fixture, EchoThrowSendsATrackThatHasNoSendOfItsOwn)
     rack->setLanes (&lanes);
     hostSignals();
     // One chunk of sound on PERC, then what comes back afterwards.
-    const auto tail = [this]
-    {
+    const auto tail = [this] {
         host.hz[PERC] = 300.0;
         chunk();
         host.hz[PERC] = 0.0;

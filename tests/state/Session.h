@@ -72,11 +72,11 @@ inline std::vector<Pin> pinsForTest (int seed)
 inline void build (GrumProcessor& p)
 {
     setPlain (p, "seed", 777.0f);
-    setPlain (p, "stil", 17.0f);        // LÄRD (MIDI)
+    setPlain (p, "stil", 17.0f); // LÄRD (MIDI)
     setPlain (p, "kaos", 0.61f);
     setPlain (p, "svang", 0.27f);
     setPlain (p, "rot", 2.0f);
-    setPlain (p, "b5mal", 2.0f);        // a Ton lane on PERC
+    setPlain (p, "b5mal", 2.0f); // a Ton lane on PERC
     setPlain (p, "b5spar", 3.0f);
     setPlain (p, "b5djup", -0.55f);
     setPlain (p, "lvl2", 1.2f);

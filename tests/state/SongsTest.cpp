@@ -110,7 +110,7 @@ TEST (IdeaOperations, SparkChangesOneThingAndRespectsLocks)
         EXPECT_NE (text, utf8 ("GNISTA: inget att ändra just nu."));
         changed += before != after ? 1 : 0;
     }
-    EXPECT_GE (changed, 38);        // a lane's new recipe can, rarely, be the old one
+    EXPECT_GE (changed, 38); // a lane's new recipe can, rarely, be the old one
 
     for (int t = 0; t < grum::kNumLanes; ++t)
         grum::testsession::setPlain (p, ("las" + std::to_string (t)).c_str(), 1.0f);
@@ -142,7 +142,8 @@ struct ExportCase
     std::vector<std::pair<const char*, float>> settings;
 };
 
-class Export : public ::testing::TestWithParam<ExportCase> {};
+class Export : public ::testing::TestWithParam<ExportCase>
+{};
 
 // The export and the live MIDI of a render of the same settings hold the
 // same notes, to the tick.
@@ -178,16 +179,13 @@ TEST_P (Export, MatchesTheLiveMidiNoteForNote)
     exported.deleteFile();
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, Export, ::testing::Values (
-    ExportCase { "defaults", {} },
-    ExportCase { "gm_pitch_swing", { { "seed", 4242.0f }, { "kanaler", 0.0f }, { "b5mal", 2.0f }, { "b5spar", 4.0f },
-                                     { "b5slag", 5.0f }, { "svang", 0.4f }, { "rot", 3.0f }, { "kaos", 0.9f } } }),
-    [] (const ::testing::TestParamInfo<ExportCase>& c) { return std::string (c.param.name); });
+INSTANTIATE_TEST_SUITE_P (Settings, Export, ::testing::Values (ExportCase { "defaults", {} }, ExportCase { "gm_pitch_swing", { { "seed", 4242.0f }, { "kanaler", 0.0f }, { "b5mal", 2.0f }, { "b5spar", 4.0f }, { "b5slag", 5.0f }, { "svang", 0.4f }, { "rot", 3.0f }, { "kaos", 0.9f } } }),
+                          [] (const ::testing::TestParamInfo<ExportCase>& c) { return std::string (c.param.name); });
 
 TEST (ExportFile, SectionMarkersAndFailures)
 {
     GrumProcessor p;
-    grum::testsession::setPlain (p, "langd", 0.0f);      // 64-bar arcs: several sections and arcs in 160 bars
+    grum::testsession::setPlain (p, "langd", 0.0f); // 64-bar arcs: several sections and arcs in 160 bars
     const auto file = juce::File::createTempFile ("mid");
     ASSERT_EQ (p.exportMidi (file, 160, 126.0, 48000.0), "");
     EXPECT_TRUE (holds (file, "\xc2\xb7 b\xc3\xa5ge 2"));
@@ -200,7 +198,7 @@ TEST (ExportFile, SectionMarkersAndFailures)
 TEST (Learn, ExportedSongComesBackWithItsKick)
 {
     GrumProcessor p;
-    grum::testsession::setPlain (p, "stil", 4.0f);      // MINIMAL NATION
+    grum::testsession::setPlain (p, "stil", 4.0f); // MINIMAL NATION
     const auto file = juce::File::createTempFile ("mid");
     ASSERT_EQ (p.exportMidi (file, 64, 126.0, 48000.0), "");
 

@@ -82,27 +82,27 @@ struct Mutator
         {
             switch (below (7))
             {
-                case 0:     // a quoted value replaced by a nasty one
+                case 0: // a quoted value replaced by a nasty one
                 case 1:
                 {
                     const auto at = text.find ('"', below (text.size() + 1));
                     const auto end = at == std::string::npos ? at : text.find ('"', at + 1);
                     if (end != std::string::npos)
-                        text.replace (at + 1, end - at - 1, kNasty[below (std::size(kNasty))]);
+                        text.replace (at + 1, end - at - 1, kNasty[below (std::size (kNasty))]);
                     break;
                 }
-                case 2:     // a byte changed
+                case 2: // a byte changed
                     if (! text.empty())
                         text[below (text.size())] = (char) below (256);
                     break;
-                case 3:     // a range deleted
+                case 3: // a range deleted
                     if (! text.empty())
                     {
                         const auto at = below (text.size());
                         text.erase (at, below (std::min<std::size_t> (64, text.size() - at) + 1));
                     }
                     break;
-                case 4:     // a range duplicated (elements and attributes repeated)
+                case 4: // a range duplicated (elements and attributes repeated)
                     if (! text.empty())
                     {
                         const auto at = below (text.size());
@@ -110,14 +110,14 @@ struct Mutator
                         text.insert (below (text.size() + 1), text.substr (at, n));
                     }
                     break;
-                case 5:     // spliced with another file
+                case 5: // spliced with another file
                 {
                     const std::string other = unwrap (corpus[below (corpus.size())]);
                     if (! other.empty() && ! text.empty())
                         text = text.substr (0, below (text.size())) + other.substr (below (other.size()));
                     break;
                 }
-                case 6:     // a digit run changed
+                case 6: // a digit run changed
                 {
                     const auto at = text.find_first_of ("0123456789", below (text.size() + 1));
                     if (at != std::string::npos)
@@ -134,8 +134,8 @@ struct Mutator
 int main (int argc, char** argv)
 {
     long long runs = 1000000, checkEvery = 50;
-    bool keepCurrent = false;       // writes each input before it runs, to catch a crashing one
-    bool replay = false;            // the corpus files themselves, unmutated
+    bool keepCurrent = false; // writes each input before it runs, to catch a crashing one
+    bool replay = false;      // the corpus files themselves, unmutated
     unsigned long long seed = 1;
     std::string corpusDir;
     for (int a = 1; a < argc; ++a)

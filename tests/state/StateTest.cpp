@@ -67,7 +67,7 @@ TEST (State, DocumentOfAFreshProcessor)
             extras.add (child->getTagName());
     }
     EXPECT_EQ (params, 107);
-    EXPECT_EQ (extras.joinIntoString (" "), "RACK LJUD PINS");     // no learned style, so no LARD
+    EXPECT_EQ (extras.joinIntoString (" "), "RACK LJUD PINS"); // no learned style, so no LARD
     EXPECT_EQ (xml->getChildByName ("RACK")->getNumChildElements(), 0);
     EXPECT_EQ (xml->getChildByName ("PINS")->getNumChildElements(), 0);
     EXPECT_EQ (xml->getChildByName ("LJUD")->getNumAttributes(), 6);
@@ -80,7 +80,7 @@ TEST (State, PinLanesAsTheDocumentWritesThem)
 {
     grum::LaneGenome g;
     g.length = 16;
-    EXPECT_EQ (grum::state::encodeLane (g), "16");      // no sounding step: the length alone
+    EXPECT_EQ (grum::state::encodeLane (g), "16"); // no sounding step: the length alone
 
     g.steps[0].on = g.steps[8].on = true;
     g.steps[0].velocity = g.steps[8].velocity = 124;
@@ -149,7 +149,7 @@ TEST (State, UnreadableBytesChangeNothing)
 
     juce::MemoryBlock foreign;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OTHER"), foreign);
-    juce::MemoryBlock hugeClaim = before;   // the header claims more text than there is
+    juce::MemoryBlock hugeClaim = before; // the header claims more text than there is
     static_cast<std::uint32_t*> (hugeClaim.getData())[1] = 0x7FFFFFFF;
     const char garbage[] = "not a GRUM state at all";
 
@@ -178,20 +178,20 @@ TEST (State, PartlyBadDocumentRestoresWhatIsValid)
     auto xml = document (source);
 
     auto param = [&xml] (const char* id) { return xml->getChildByAttribute ("id", id); };
-    param ("kaos")->setAttribute ("value", "loud");            // not a number: default 35 %
-    param ("seed")->setAttribute ("value", "99999");           // out of range: limited
+    param ("kaos")->setAttribute ("value", "loud");  // not a number: default 35 %
+    param ("seed")->setAttribute ("value", "99999"); // out of range: limited
     param ("svang")->setAttribute ("value", "nan");
-    param ("stil")->setAttribute ("value", "3.7");             // off the grid of a choice
+    param ("stil")->setAttribute ("value", "3.7"); // off the grid of a choice
     xml->createNewChildElement ("PARAM")->setAttribute ("id", "nonsense");
     xml->createNewChildElement ("FUTURE")->setAttribute ("x", 1);
     xml->setAttribute ("newerThing", "yes");
 
     auto* ljud = xml->getChildByName ("LJUD");
-    ljud->setAttribute ("l2", juce::String::repeatedString ("K", 300));     // too long: the kit's sound
-    ljud->setAttribute ("l7", "synt");                                       // no such track
+    ljud->setAttribute ("l2", juce::String::repeatedString ("K", 300)); // too long: the kit's sound
+    ljud->setAttribute ("l7", "synt");                                  // no such track
 
     auto* lard = xml->getChildByName ("LARD");
-    lard->setAttribute ("name", juce::String::fromUTF8 ("ÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅ"));   // 62 bytes
+    lard->setAttribute ("name", juce::String::fromUTF8 ("ÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅ")); // 62 bytes
     lard->setAttribute ("pat0", juce::String::repeatedString ("x", 40));
     lard->setAttribute ("swing", "inf");
     lard->setAttribute ("weights", "1,2,3");
@@ -212,7 +212,7 @@ TEST (State, PartlyBadDocumentRestoresWhatIsValid)
     EXPECT_EQ (plain (p, "seed"), 9999.0f);
     EXPECT_NEAR (plain (p, "svang"), 0.15f, 1e-6f);
     EXPECT_EQ (plain (p, "stil"), 4.0f);
-    EXPECT_EQ (plain (p, "rot"), 2.0f);                        // the valid ones as saved
+    EXPECT_EQ (plain (p, "rot"), 2.0f); // the valid ones as saved
     EXPECT_NEAR (plain (p, "b5djup"), -0.55f, 1e-6f);
 
     EXPECT_EQ (p.laneSource (grum::CLICK), "");
@@ -228,7 +228,7 @@ TEST (State, PartlyBadDocumentRestoresWhatIsValid)
     EXPECT_EQ (learned.def.shiftMax, 0.13f);
     EXPECT_EQ (learned.def.laneWeights[grum::HAT], 0.0f);
 
-    EXPECT_EQ (p.pinList().count(), 2);                        // the two good pins only
+    EXPECT_EQ (p.pinList().count(), 2); // the two good pins only
 }
 
 // A document from a build with hosted plug-ins keeps its rack when this
@@ -275,7 +275,7 @@ TEST (State, GoldenSessionPlaysAsBefore)
     ASSERT_TRUE (stateFile.loadFileAsData (bytes)) << stateFile.getFullPathName();
     grum::OfflineHost host (48000.0, 512);
     host.processor().setStateInformation (bytes.getData(), (int) bytes.getSize());
-    render (host, 32);      // both pins come into play
+    render (host, 32); // both pins come into play
 
     const auto played = juce::File::createTempFile ("tsv");
     ASSERT_EQ (host.writeEvents (played), "");

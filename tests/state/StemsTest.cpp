@@ -14,11 +14,10 @@ void setUp (grum::OfflineHost& host)
 {
     // No pump, crush or skew, and a low master: the output stage is then
     // 0.9 tanh (drive x sum), which the test can undo exactly enough.
-    for (auto [id, v] : { std::pair { "pump", 0.0f }, { "volym", 0.2f }, { "eko2", 0.5f }, { "b6mal", 5.0f },
-                          { "b6spar", 3.0f }, { "lvl4", 1.3f }, { "seed", 91.0f } })
+    for (auto [id, v] : { std::pair { "pump", 0.0f }, { "volym", 0.2f }, { "eko2", 0.5f }, { "b6mal", 5.0f }, { "b6spar", 3.0f }, { "lvl4", 1.3f }, { "seed", 91.0f } })
         ASSERT_EQ (host.set (id, v), "");
     host.processor().setLaneSource (grum::PERC, "grum:5:3");
-    host.playHead().seek (48 * 4.0);       // well into the song: every track plays
+    host.playHead().seek (48 * 4.0); // well into the song: every track plays
     host.playHead().setPlaying (true);
     host.render ((std::int64_t) (8 * 240.0 / 126.0 * 48000.0));
     host.finish();

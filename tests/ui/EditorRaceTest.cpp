@@ -23,8 +23,7 @@ TEST (Threads, EditorOpensAndClosesWhileTheProcessorPlays)
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! stop.load())
         {
             host.renderBlock (256);

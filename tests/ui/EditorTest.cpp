@@ -40,8 +40,7 @@ void pumpFor (int milliseconds)
 
 juce::MouseEvent clickAt (juce::Component& c, float x, float y)
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, juce::Time(), { x, y }, juce::Time(), 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), { x, y }, juce::Time(), 1, false };
 }
 
 // Counts the gestures and value changes the host would see, per parameter.
@@ -110,7 +109,7 @@ TEST_F (Editor, EveryControlMovesItsParameterAsAGestureAndFollowsAutomation)
         p.setValueNotifyingHost (0.2f);
         auto& s = knob->slider;
         const float cx = (float) s.getWidth() / 2.0f, cy = (float) s.getHeight() / 2.0f;
-        s.mouseDown (clickAt (s, cx, cy));                      // the user drags the knob up
+        s.mouseDown (clickAt (s, cx, cy)); // the user drags the knob up
         s.mouseDrag (clickAt (s, cx, cy - 40.0f));
         s.mouseUp (clickAt (s, cx, cy - 40.0f));
         EXPECT_GT (p.getValue(), 0.2f + 1e-4f);
@@ -118,9 +117,9 @@ TEST_F (Editor, EveryControlMovesItsParameterAsAGestureAndFollowsAutomation)
         EXPECT_EQ (side.begins[indexOf (id)], 1);
         EXPECT_EQ (side.ends[indexOf (id)], 1);
 
-        p.setValueNotifyingHost (0.8f);                         // the host automates it
+        p.setValueNotifyingHost (0.8f); // the host automates it
         EXPECT_NEAR (knob->slider.getValue(), p.convertFrom0to1 (0.8f), 1e-3 * std::max (1.0f, std::abs (p.convertFrom0to1 (0.8f))));
-        EXPECT_EQ (side.begins[indexOf (id)], 1);               // automation is not a gesture
+        EXPECT_EQ (side.begins[indexOf (id)], 1); // automation is not a gesture
     }
 
     for (const auto& [box, id] : panel.combos())
@@ -130,7 +129,7 @@ TEST_F (Editor, EveryControlMovesItsParameterAsAGestureAndFollowsAutomation)
         ASSERT_NE (choice, nullptr);
         ASSERT_EQ (box->getNumItems(), choice->choices.size());
         const int pick = (choice->getIndex() + 1) % box->getNumItems() + 1;
-        box->setSelectedId (pick, juce::sendNotificationSync);  // what choosing from the list does
+        box->setSelectedId (pick, juce::sendNotificationSync); // what choosing from the list does
         EXPECT_EQ (choice->getIndex(), pick - 1);
         EXPECT_EQ (side.begins[indexOf (id)], 1);
         EXPECT_EQ (side.ends[indexOf (id)], 1);
@@ -227,7 +226,7 @@ TEST_F (Editor, LanguageSwitchRebuildsThePanelInTheOtherLanguageAndKeepsTheTab)
     EXPECT_EQ (editor->panel().tabButton (0).getButtonText(), "DIRIGENT");
     editor->panel().showTab (1);
 
-    editor->languageButton().onClick();                         // as a click does
+    editor->languageButton().onClick(); // as a click does
     EXPECT_EQ (savedLanguage(), "en");
     ASSERT_TRUE (pumpUntil ([&] { return editor->panel().tabButton (0).getButtonText() == "CONDUCTOR"; }));
     auto& panel = editor->panel();
@@ -265,14 +264,14 @@ TEST_F (Editor, AboutCardOpensFromTheLogoAndClosesOnAnyClick)
     auto editor = open();
     auto& panel = editor->panel();
     EXPECT_FALSE (panel.about().isVisible());
-    panel.mouseDown (clickAt (panel, 200.0f, 40.0f));           // the header, outside the logo
+    panel.mouseDown (clickAt (panel, 200.0f, 40.0f)); // the header, outside the logo
     EXPECT_FALSE (panel.about().isVisible());
     panel.mouseDown (clickAt (panel, 60.0f, 40.0f));
     EXPECT_TRUE (panel.about().isVisible());
     EXPECT_EQ (panel.about().getBounds(), panel.getLocalBounds());
     for (int i = panel.getIndexOfChildComponent (&panel.about()) + 1; i < panel.getNumChildComponents(); ++i)
-        EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (panel.getChildComponent (i)), nullptr);   // only tips above it
-    panel.about().mouseDown (clickAt (panel.about(), 630.0f, 400.0f));   // on the card itself
+        EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (panel.getChildComponent (i)), nullptr); // only tips above it
+    panel.about().mouseDown (clickAt (panel.about(), 630.0f, 400.0f));                         // on the card itself
     EXPECT_FALSE (panel.about().isVisible());
 }
 
@@ -295,7 +294,11 @@ TEST_F (Editor, ReadOutsShowTheBarTheConductorPlays)
     auto& panel = editor->panel();
     EXPECT_EQ (panel.readOut().phase, juce::String::fromUTF8 ("VÄNTAR PÅ PLAY"));
 
-    struct Case { int seed; double bars; };
+    struct Case
+    {
+        int seed;
+        double bars;
+    };
     for (const auto& c : { Case { 126, 39.5 }, Case { 4242, 70.25 }, Case { 9, 133.75 } })
     {
         SCOPED_TRACE (c.seed);
@@ -317,8 +320,7 @@ TEST_F (Editor, ReadOutsShowTheBarTheConductorPlays)
         EXPECT_EQ (shown.phase, juce::String::fromUTF8 (phases[(int) expected["phase"]]));
         EXPECT_EQ (shown.barAndKey, "TAKT " + juce::String (bar + 1) + "   ROT " + notes[key] + "m");
         EXPECT_EQ (shown.arc, juce::String::fromUTF8 ("BÅGE ") + juce::String ((int) expected["arcIndex"] + 1));
-        EXPECT_EQ (shown.density, juce::String::fromUTF8 ("TÄTHET ") + juce::String ((int) expected["density"]) + "/"
-                                      + juce::String ((int) expected["densityTarget"]));
+        EXPECT_EQ (shown.density, juce::String::fromUTF8 ("TÄTHET ") + juce::String ((int) expected["density"]) + "/" + juce::String ((int) expected["densityTarget"]));
         EXPECT_EQ (shown.style, juce::String::fromUTF8 (grum::kStyles[(int) expected["style"]].name));
     }
 }
@@ -330,8 +332,7 @@ TEST_F (Editor, ARefreshTickThatChangesNothingRepaintsNothing)
     auto& panel = editor->panel();
     // The notes just played flash the current cells; the flash fades out
     // within a second or so, and then a tick has nothing to redraw.
-    auto settle = [&panel]
-    {
+    auto settle = [&panel] {
         int last = 0;
         for (int tick = 1; tick <= 60; ++tick)
             if (panel.refresh() > 0)
@@ -341,7 +342,7 @@ TEST_F (Editor, ARefreshTickThatChangesNothingRepaintsNothing)
     EXPECT_LT (settle(), 40);
     EXPECT_EQ (panel.refresh(), 0);
 
-    play (0.25);                                                // the song moves on
+    play (0.25); // the song moves on
     EXPECT_GT (panel.refresh(), 0);
     EXPECT_LT (settle(), 40);
     EXPECT_EQ (panel.refresh(), 0);

@@ -40,7 +40,12 @@ void expectWindowMatchesConductor (const grum::LookAhead& ahead, const grum::Set
 
 TEST (LookAhead, ShowsTheBarsTheConductorWillPlayWhereverTheSongIs)
 {
-    struct Case { int seed; bool endless; std::int64_t from; };
+    struct Case
+    {
+        int seed;
+        bool endless;
+        std::int64_t from;
+    };
     const Case cases[] = { { 126, true, 0 }, { 126, true, 37 }, { 9, false, 150 }, { 4242, true, 300 }, { 77, true, -5 } };
     for (const auto& c : cases)
     {
@@ -72,24 +77,24 @@ TEST (LookAhead, StepsForwardOneBarAtATimeAndRecomputesOnlyForANewSong)
     ahead.update (s, 10);
     const auto computed = ahead.barsComputed();
 
-    EXPECT_FALSE (ahead.update (s, 10));                        // nothing moved: nothing to do
+    EXPECT_FALSE (ahead.update (s, 10)); // nothing moved: nothing to do
     EXPECT_EQ (ahead.barsComputed(), computed);
 
-    EXPECT_TRUE (ahead.update (s, 11));                         // the playhead moved one bar
+    EXPECT_TRUE (ahead.update (s, 11)); // the playhead moved one bar
     EXPECT_EQ (ahead.barsComputed(), computed + 1);
     expectWindowMatchesConductor (ahead, s);
 
     auto chaotic = s;
-    chaotic.chaos = 0.9f;                                       // not a new song: arcs stay
+    chaotic.chaos = 0.9f; // not a new song: arcs stay
     ahead.update (chaotic, 11);
     EXPECT_EQ (ahead.barsComputed(), computed + 1);
 
     const auto other = song (127);
-    EXPECT_TRUE (ahead.update (other, 11));                     // a new song: everything again
+    EXPECT_TRUE (ahead.update (other, 11)); // a new song: everything again
     EXPECT_GT (ahead.barsComputed(), computed + 1 + 64);
     expectWindowMatchesConductor (ahead, other);
 
-    ahead.update (other, 3);                                    // a jump back
+    ahead.update (other, 3); // a jump back
     expectWindowMatchesConductor (ahead, other);
 }
 } // namespace

@@ -34,7 +34,7 @@ TEST (Look, KnobBindsToItsParameterAndResetsToItsDefault)
     EXPECT_FALSE (knob.slider.isDoubleClickReturnEnabled());
     EXPECT_EQ (knob.caption(), "SEED");
 
-    knob.attach (tree, "kaos", "KAOS");                         // replaces the first binding
+    knob.attach (tree, "kaos", "KAOS"); // replaces the first binding
     EXPECT_TRUE (knob.slider.isDoubleClickReturnEnabled());
     EXPECT_NEAR (knob.slider.getDoubleClickReturnValue(), 0.35, 1e-6);
     knob.slider.setValue (0.8, juce::sendNotificationSync);
@@ -43,7 +43,7 @@ TEST (Look, KnobBindsToItsParameterAndResetsToItsDefault)
     EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (knob.slider.getHeight(), 110 - 26);
 
-    knob.setBounds (0, 0, 72, 26);                              // only the two text lines
+    knob.setBounds (0, 0, 72, 26); // only the two text lines
     EXPECT_EQ (knob.slider.getHeight(), 0);
 }
 
@@ -86,7 +86,10 @@ TEST (Look, DieStaysSquareAndCentredInAWideButton)
 
 // Where the value arc is drawn: at 12 o'clock, and at the start of the sweep
 // (7:30 on screen), sampled on the arc's centre line.
-struct ArcPixels { juce::Colour top, start; };
+struct ArcPixels
+{
+    juce::Colour top, start;
+};
 
 ArcPixels drawArc (double minimum, double maximum, double value, bool enabled)
 {
@@ -105,7 +108,7 @@ ArcPixels drawArc (double minimum, double maximum, double value, bool enabled)
     }
     slider.setLookAndFeel (nullptr);
     // Size 100, line 9, arc radius 45.5 around (52, 52).
-    const float r = 45.5f, a = juce::MathConstants<float>::pi * 1.25f + 0.15f;    // just past the start
+    const float r = 45.5f, a = juce::MathConstants<float>::pi * 1.25f + 0.15f; // just past the start
     return { image.getPixelAt (52, 52 - 45),
              image.getPixelAt ((int) std::lround (52 + r * std::sin (a)), (int) std::lround (52 - r * std::cos (a))) };
 }
@@ -117,7 +120,7 @@ TEST (Look, BipolarKnobsGrowFromTheTopAndDisabledOnesAreMuted)
     EXPECT_TRUE (near (unipolar.top, GrumColours::sodium));
 
     const auto bipolar = drawArc (-1.0, 1.0, 0.5, true);
-    EXPECT_TRUE (near (bipolar.start, GrumColours::line));      // the track only
+    EXPECT_TRUE (near (bipolar.start, GrumColours::line)); // the track only
     EXPECT_TRUE (near (bipolar.top, GrumColours::sodium));
 
     const auto disabled = drawArc (0.0, 1.0, 0.75, false);
@@ -126,15 +129,13 @@ TEST (Look, BipolarKnobsGrowFromTheTopAndDisabledOnesAreMuted)
 
 TEST (Look, PanelDrawsItsSubtitleOnlyWithATitle)
 {
-    auto render = [] (const juce::String& title, const juce::String& subtitle)
-    {
+    auto render = [] (const juce::String& title, const juce::String& subtitle) {
         juce::Image image (juce::Image::RGB, 300, 60, true);
         juce::Graphics g (image);
         drawPanel (g, { 0, 0, 300, 60 }, title, subtitle);
         return image;
     };
-    auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
+    auto same = [] (const juce::Image& a, const juce::Image& b) {
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))

@@ -28,7 +28,8 @@ void PrintTo (const Shot& shot, std::ostream* out)
     *out << shot.tab << "-" << shot.lang;
 }
 
-class Snapshot : public ::testing::TestWithParam<Shot> {};
+class Snapshot : public ::testing::TestWithParam<Shot>
+{};
 
 TEST_P (Snapshot, MatchesTheReferencePicture)
 {

@@ -60,12 +60,23 @@ TEST_F (Sprak, TheTableHasEveryPairOnceWithItsTellingTranslations)
     EXPECT_EQ ((int) sprak::karta().size(), sprak::kOrdlistaStorlek);
 
     const std::pair<const char*, const char*> telling[] = {
-        { "SVÄNG", "GROOVE" }, { "KAOS", "CHAOS" }, { "GILLA", "LIKE" }, { "ÅNGRA", "UNDO" },
-        { "LÄRD (MIDI)", "LEARNED (MIDI)" }, { "AUTO (följer stilen)", "AUTO (follows the style)" },
-        { "STEG ", "STEP " }, { "STEG", "STEPS" }, { "SLAG", "HITS" },
-        { "öppenhet (följer energin)", "openness (follows the energy)" }, { "klang 1", "tone 1" },
-        { "TÄTHET", "DENSITY" }, { "BÅGE", "ARC" }, { "IDÉ", "IDEA" },
-        { "Inga idéer än. Tryck NY IDÉ.", "No ideas yet. Press NEW IDEA." }, { ") styr:", ") controls:" }, { "Smedja", "Forge" },
+        { "SVÄNG", "GROOVE" },
+        { "KAOS", "CHAOS" },
+        { "GILLA", "LIKE" },
+        { "ÅNGRA", "UNDO" },
+        { "LÄRD (MIDI)", "LEARNED (MIDI)" },
+        { "AUTO (följer stilen)", "AUTO (follows the style)" },
+        { "STEG ", "STEP " },
+        { "STEG", "STEPS" },
+        { "SLAG", "HITS" },
+        { "öppenhet (följer energin)", "openness (follows the energy)" },
+        { "klang 1", "tone 1" },
+        { "TÄTHET", "DENSITY" },
+        { "BÅGE", "ARC" },
+        { "IDÉ", "IDEA" },
+        { "Inga idéer än. Tryck NY IDÉ.", "No ideas yet. Press NEW IDEA." },
+        { ") styr:", ") controls:" },
+        { "Smedja", "Forge" },
     };
     for (const auto& [sv, en] : telling)
         EXPECT_EQ (sprak::karta().at (sv), en) << sv;
@@ -75,18 +86,18 @@ TEST_F (Sprak, TranslatesOnlyOnceAChoiceIsReadAndOnlyInEnglish)
 {
     sprak::laddat() = false;
     sprak::lage() = true;
-    EXPECT_EQ (sprak::tr ("NY IDÉ"), u ("NY IDÉ"));             // no editor has opened yet
+    EXPECT_EQ (sprak::tr ("NY IDÉ"), u ("NY IDÉ")); // no editor has opened yet
 
     sprak::laddat() = true;
     sprak::lage() = false;
-    EXPECT_EQ (sprak::tr ("NY IDÉ"), u ("NY IDÉ"));             // Swedish mode
+    EXPECT_EQ (sprak::tr ("NY IDÉ"), u ("NY IDÉ")); // Swedish mode
 
     sprak::lage() = true;
     const std::pair<const char*, const char*> cases[] = {
         { "NY IDÉ", "NEW IDEA" },
-        { "  NY IDÉ  ", "  NEW IDEA  " },                       // surrounding space survives
+        { "  NY IDÉ  ", "  NEW IDEA  " }, // surrounding space survives
         { "\nBÅGE ", "\nARC " },
-        { "STEG ", "STEP " },                                   // a key with its own space wins
+        { "STEG ", "STEP " }, // a key with its own space wins
         { "TAKT ", "BAR " },
         { "inte i tabellen", "inte i tabellen" },
         { "", "" },
@@ -99,8 +110,14 @@ TEST_F (Sprak, TranslatesOnlyOnceAChoiceIsReadAndOnlyInEnglish)
 TEST_F (Sprak, SwedishComputersAreRecognisedByLocaleOrFirstPreferredLanguage)
 {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        { "sv", "en-GB", true }, { "SV", "", true }, { "en", "sv-FI", true }, { "en", "Sv", true },
-        { "en", "en-GB", false }, { "de", "de-DE", false }, { "", "", false }, { "s", "v", false },
+        { "sv", "en-GB", true },
+        { "SV", "", true },
+        { "en", "sv-FI", true },
+        { "en", "Sv", true },
+        { "en", "en-GB", false },
+        { "de", "de-DE", false },
+        { "", "", false },
+        { "s", "v", false },
     };
     for (const auto& [locale, preferred, swedish] : cases)
         EXPECT_EQ (sprak::svenska (locale, preferred), swedish) << locale << " / " << preferred;
@@ -109,10 +126,10 @@ TEST_F (Sprak, SwedishComputersAreRecognisedByLocaleOrFirstPreferredLanguage)
 TEST_F (Sprak, TheChoiceSurvivesARestartAndOnlyEnMeansEnglish)
 {
     sprak::laddat() = false;
-    sprak::lasVal();                                            // nothing saved: the computer decides
+    sprak::lasVal(); // nothing saved: the computer decides
     EXPECT_TRUE (sprak::laddat());
     EXPECT_EQ (sprak::lage(), ! sprak::svenskDator());
-    EXPECT_FALSE (sprak::installningsfil().exists());           // reading writes nothing
+    EXPECT_FALSE (sprak::installningsfil().exists()); // reading writes nothing
 
     const bool first = sprak::lage();
     EXPECT_TRUE (sprak::vaxla());
@@ -120,11 +137,11 @@ TEST_F (Sprak, TheChoiceSurvivesARestartAndOnlyEnMeansEnglish)
     EXPECT_EQ (saved(), first ? "sv" : "en");
     EXPECT_TRUE (sprak::installningsfil().isAChildOf (folder.getFile()));
 
-    sprak::lage() = first;                                      // a new process reads the file
+    sprak::lage() = first; // a new process reads the file
     sprak::lasVal();
     EXPECT_EQ (sprak::lage(), ! first);
 
-    EXPECT_TRUE (sprak::vaxla());                               // twice: back where it began
+    EXPECT_TRUE (sprak::vaxla()); // twice: back where it began
     EXPECT_EQ (sprak::lage(), first);
     EXPECT_EQ (saved(), first ? "en" : "sv");
 
@@ -154,7 +171,7 @@ TEST_F (Sprak, TheWalkTranslatesButtonsLabelsCombosAndTooltipsAllTheWayDown)
 
     sprak::laddat() = true;
     sprak::lage() = false;
-    sprak::oversattAllt (root);                                 // Swedish: untouched
+    sprak::oversattAllt (root); // Swedish: untouched
     EXPECT_EQ (button.getButtonText(), u ("GILLA"));
 
     sprak::lage() = true;
@@ -199,7 +216,7 @@ TEST_F (Sprak, EveryTextTheEditorTranslatesHasAKey)
                     EXPECT_EQ (sprak::karta().count (text.toStdString()), 1u) << path << ": \"" << text << "\" has no key";
                 }
     }
-    EXPECT_GT (texts, 80);          // the scan sees the editor's texts at all
+    EXPECT_GT (texts, 80); // the scan sees the editor's texts at all
 
     // The header's style line shows each built-in style's description.
     for (int i = 0; i < grum::kNumStyles; ++i)
@@ -213,8 +230,7 @@ TEST_F (Sprak, TheLanguageButtonLightsTheActiveHalf)
     EXPECT_EQ (knapp.getButtonText(), "SV | EN");
     EXPECT_EQ (knapp.getTooltip(), "Svenska / English");
 
-    auto litInLeftHalf = [&knapp]
-    {
+    auto litInLeftHalf = [&knapp] {
         const auto image = knapp.createComponentSnapshot (knapp.getLocalBounds());
         int left = 0, right = 0;
         for (int y = 0; y < 14; ++y)

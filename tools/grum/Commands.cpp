@@ -227,7 +227,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     host.collectEvents = ! eventsPath.empty();
     host.collectMidi = ! midiPath.empty();
-    host.collectAudio = true;       // the summary reports its peak
+    host.collectAudio = true; // the summary reports its peak
     host.collectStems (! stemsPath.empty());
 
     host.playHead().setTempo (tempo);

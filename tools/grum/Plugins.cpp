@@ -26,7 +26,7 @@ int plugins (int argc, const char* const*, std::ostream& out, std::ostream& err)
 std::string loadHostedPlugins (GrumProcessor& processor, const std::vector<HostedPlugin>& wanted, std::ostream& out)
 {
     auto& rack = processor.hostRack();
-    rack.setRemembersFavorites (false);     // a scripted render is not the user's choice
+    rack.setRemembersFavorites (false); // a scripted render is not the user's choice
     for (const auto& w : wanted)
     {
         if (w.link)

@@ -35,7 +35,7 @@ int list (std::ostream& out, std::ostream& err)
             continue;
         }
         double peak = 0.0, sum = 0.0;
-        const int frames = data->frames() - 1;   // without the appended zero
+        const int frames = data->frames() - 1; // without the appended zero
         const int channels = data->stereo() ? 2 : 1;
         for (int c = 0; c < channels; ++c)
             for (int f = 0; f < frames; ++f)

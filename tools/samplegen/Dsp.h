@@ -27,15 +27,22 @@ inline double decayCoef (double t60) { return std::exp (-6.907755 / std::max (t6
 // A recording in progress: one or two channels of doubles.
 struct Buf
 {
-    std::vector<double> l, r;   // r is empty for a mono recording
+    std::vector<double> l, r; // r is empty for a mono recording
 
     Buf() = default;
     explicit Buf (int n, bool stereo = false) : l ((size_t) n, 0.0), r (stereo ? (size_t) n : 0, 0.0) {}
 
     int size() const { return (int) l.size(); }
     bool stereo() const { return ! r.empty(); }
-    void makeStereo() { if (r.empty()) r = l; }
-    void resize (int n) { l.resize ((size_t) n, 0.0); if (stereo()) r.resize ((size_t) n, 0.0); }
+    void makeStereo()
+    {
+        if (r.empty()) r = l;
+    }
+    void resize (int n)
+    {
+        l.resize ((size_t) n, 0.0);
+        if (stereo()) r.resize ((size_t) n, 0.0);
+    }
 
     // Mixes src in at offset (frames), scaled; a mono source feeds both sides.
     void mix (const Buf& src, int offset, double gain = 1.0, double pan = 0.0)
@@ -58,7 +65,8 @@ struct Buf
         for (auto& v : l) v *= g;
         for (auto& v : r) v *= g;
     }
-    template <typename F> void apply (F&& f)   // f(double) -> double on every sample
+    template <typename F>
+    void apply (F&& f) // f(double) -> double on every sample
     {
         for (auto& v : l) v = f (v);
         for (auto& v : r) v = f (v);
@@ -70,22 +78,32 @@ struct Buf
 struct Rand
 {
     std::uint64_t s;
-    explicit Rand (std::uint64_t seed) : s (seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) { if (s == 0) s = 1; next(); }
+    explicit Rand (std::uint64_t seed) : s (seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
+    {
+        if (s == 0) s = 1;
+        next();
+    }
     explicit Rand (const std::string& name) : Rand (hash (name)) {}
 
     static std::uint64_t hash (const std::string& t)
     {
-        std::uint64_t h = 1469598103934665603ull;   // FNV-1a
-        for (unsigned char c : t) { h ^= c; h *= 1099511628211ull; }
+        std::uint64_t h = 1469598103934665603ull; // FNV-1a
+        for (unsigned char c : t)
+        {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
         return h;
     }
     std::uint64_t next()
     {
-        s ^= s >> 12; s ^= s << 25; s ^= s >> 27;
+        s ^= s >> 12;
+        s ^= s << 25;
+        s ^= s >> 27;
         return s * 0x2545F4914F6CDD1Dull;
     }
-    double unit() { return (double) (next() >> 11) * (1.0 / 9007199254740992.0); }   // [0, 1)
-    double bi() { return 2.0 * unit() - 1.0; }                                      // [-1, 1)
+    double unit() { return (double) (next() >> 11) * (1.0 / 9007199254740992.0); } // [0, 1)
+    double bi() { return 2.0 * unit() - 1.0; }                                     // [-1, 1)
     double range (double a, double b) { return a + (b - a) * unit(); }
 };
 
@@ -101,7 +119,9 @@ struct Svf
         fc = std::clamp (fc, 5.0, 0.49 * kRate);
         g = std::tan (kPi * fc / kRate);
         k = 1.0 / std::max (q, 0.05);
-        a1 = 1.0 / (1.0 + g * (g + k)); a2 = g * a1; a3 = g * a2;
+        a1 = 1.0 / (1.0 + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
     }
     double tick (double x)
     {
@@ -113,16 +133,32 @@ struct Svf
         high = x - k * band - low;
         return low;
     }
-    double lp (double x) { tick (x); return low; }
-    double bp (double x) { tick (x); return band; }
-    double hp (double x) { tick (x); return high; }
+    double lp (double x)
+    {
+        tick (x);
+        return low;
+    }
+    double bp (double x)
+    {
+        tick (x);
+        return band;
+    }
+    double hp (double x)
+    {
+        tick (x);
+        return high;
+    }
 };
 
-struct OnePole   // low-pass
+struct OnePole // low-pass
 {
     double a = 0, z = 0;
     void set (double fc) { a = 1.0 - std::exp (-kTwoPi * std::clamp (fc, 1.0, 0.49 * kRate) / kRate); }
-    double tick (double x) { z += a * (x - z); return z; }
+    double tick (double x)
+    {
+        z += a * (x - z);
+        return z;
+    }
 };
 
 // Four one-pole stages with resonance feedback and soft saturation: the
@@ -149,8 +185,16 @@ struct Ladder
 // Band-limited-enough oscillators: polyBLEP saw and pulse.
 inline double blep (double t, double dt)
 {
-    if (t < dt) { t /= dt; return t + t - t * t - 1.0; }
-    if (t > 1.0 - dt) { t = (t - 1.0) / dt; return t * t + t + t + 1.0; }
+    if (t < dt)
+    {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt)
+    {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
     return 0.0;
 }
 struct Osc
@@ -160,27 +204,32 @@ struct Osc
     {
         const double dt = hz / kRate;
         double v = 2.0 * phase - 1.0 - blep (phase, dt);
-        phase += dt; if (phase >= 1.0) phase -= 1.0;
+        phase += dt;
+        if (phase >= 1.0) phase -= 1.0;
         return v;
     }
     double pulse (double hz, double width = 0.5)
     {
         const double dt = hz / kRate;
-        double t2 = phase + (1.0 - width); if (t2 >= 1.0) t2 -= 1.0;
+        double t2 = phase + (1.0 - width);
+        if (t2 >= 1.0) t2 -= 1.0;
         double v = (phase < width ? 1.0 : -1.0) + blep (phase, dt) - blep (t2, dt);
-        phase += dt; if (phase >= 1.0) phase -= 1.0;
+        phase += dt;
+        if (phase >= 1.0) phase -= 1.0;
         return v;
     }
     double sine (double hz)
     {
         const double v = std::sin (kTwoPi * phase);
-        phase += hz / kRate; if (phase >= 1.0) phase -= std::floor (phase);
+        phase += hz / kRate;
+        if (phase >= 1.0) phase -= std::floor (phase);
         return v;
     }
     double tri (double hz)
     {
         const double v = 1.0 - 4.0 * std::fabs (phase - 0.5);
-        phase += hz / kRate; if (phase >= 1.0) phase -= 1.0;
+        phase += hz / kRate;
+        if (phase >= 1.0) phase -= 1.0;
         return v;
     }
 };
@@ -209,8 +258,12 @@ struct Reverb
     void process (double inL, double inR, double& outL, double& outR)
     {
         double v[8], sum = 0;
-        for (int i = 0; i < 8; ++i) { v[i] = line[i][pos[i]]; sum += v[i]; }
-        sum *= 0.25;   // Householder: v - 2/N * sum
+        for (int i = 0; i < 8; ++i)
+        {
+            v[i] = line[i][pos[i]];
+            sum += v[i];
+        }
+        sum *= 0.25; // Householder: v - 2/N * sum
         outL = v[0] + v[2] + v[4] + v[6];
         outR = v[1] + v[3] + v[5] + v[7];
         for (int i = 0; i < 8; ++i)
@@ -220,7 +273,8 @@ struct Reverb
             line[i][pos[i]] = damp[i];
             if (++pos[i] >= line[i].size()) pos[i] = 0;
         }
-        outL *= 0.35; outR *= 0.35;
+        outL *= 0.35;
+        outR *= 0.35;
     }
 };
 
@@ -246,8 +300,12 @@ inline void addEcho (Buf& b, double delaySeconds, double feedback, double wet, d
     b.resize (b.size() + frames (tail));
     const size_t d = (size_t) frames (delaySeconds);
     std::vector<double> lineL (d, 0.0), lineR (d, 0.0);
-    OnePole fl, fr; fl.set (tone); fr.set (tone);
-    Svf hl, hr; hl.set (200.0, 0.7); hr.set (200.0, 0.7);
+    OnePole fl, fr;
+    fl.set (tone);
+    fr.set (tone);
+    Svf hl, hr;
+    hl.set (200.0, 0.7);
+    hr.set (200.0, 0.7);
     size_t w = 0;
     for (int i = 0; i < b.size(); ++i)
     {
@@ -263,13 +321,16 @@ inline void addEcho (Buf& b, double delaySeconds, double feedback, double wet, d
 
 inline double softClip (double x, double drive) { return std::tanh (x * drive) / std::tanh (drive); }
 inline double hardClip (double x, double level) { return std::clamp (x, -level, level) / level; }
-inline double quantise (double x, int bits) { const double q = std::pow (2.0, bits - 1); return std::round (x * q) / q; }
+inline double quantise (double x, int bits)
+{
+    const double q = std::pow (2.0, bits - 1);
+    return std::round (x * q) / q;
+}
 
 // Sample-and-hold rate reduction by an integer factor, then bit reduction.
 inline void crush (Buf& b, int hold, int bits)
 {
-    auto one = [&] (std::vector<double>& ch)
-    {
+    auto one = [&] (std::vector<double>& ch) {
         double held = 0;
         for (size_t i = 0; i < ch.size(); ++i)
         {
@@ -283,15 +344,27 @@ inline void crush (Buf& b, int hold, int bits)
 
 inline void filterLow (Buf& b, double fc, double q = 0.707)
 {
-    Svf f; f.set (fc, q);
+    Svf f;
+    f.set (fc, q);
     for (auto& v : b.l) v = f.lp (v);
-    if (b.stereo()) { Svf g; g.set (fc, q); for (auto& v : b.r) v = g.lp (v); }
+    if (b.stereo())
+    {
+        Svf g;
+        g.set (fc, q);
+        for (auto& v : b.r) v = g.lp (v);
+    }
 }
 inline void filterHigh (Buf& b, double fc, double q = 0.707)
 {
-    Svf f; f.set (fc, q);
+    Svf f;
+    f.set (fc, q);
     for (auto& v : b.l) v = f.hp (v);
-    if (b.stereo()) { Svf g; g.set (fc, q); for (auto& v : b.r) v = g.hp (v); }
+    if (b.stereo())
+    {
+        Svf g;
+        g.set (fc, q);
+        for (auto& v : b.r) v = g.hp (v);
+    }
 }
 
 } // namespace samplegen

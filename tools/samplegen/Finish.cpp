@@ -9,11 +9,17 @@ double loudestWindowDb (const Buf& b)
     double best = 0;
     for (int s = 0; s < std::max (1, n - w + 1); s += hop)
     {
-        double sum = 0; int cnt = 0;
+        double sum = 0;
+        int cnt = 0;
         for (int i = s; i < std::min (n, s + w); ++i)
         {
-            sum += b.l[(size_t) i] * b.l[(size_t) i]; ++cnt;
-            if (b.stereo()) { sum += b.r[(size_t) i] * b.r[(size_t) i]; ++cnt; }
+            sum += b.l[(size_t) i] * b.l[(size_t) i];
+            ++cnt;
+            if (b.stereo())
+            {
+                sum += b.r[(size_t) i] * b.r[(size_t) i];
+                ++cnt;
+            }
         }
         best = std::max (best, sum / std::max (cnt, 1));
     }
@@ -63,7 +69,7 @@ void finishOneShot (Buf& b, double targetDb, double maxSeconds)
     b.resize (n);
     for (int i = 0; i < fade; ++i)
     {
-        const double x = (double) (i + 1) / fade;   // 1 / fade ... 1
+        const double x = (double) (i + 1) / fade; // 1 / fade ... 1
         const double g = 0.5 + 0.5 * std::cos (kPi * x);
         b.l[(size_t) (n - fade + i)] *= g;
         if (b.stereo()) b.r[(size_t) (n - fade + i)] *= g;
@@ -95,7 +101,8 @@ void finishLoop (Buf& b, int n, double targetDb)
     {
         auto& v = ch == 0 ? b.l : b.r;
         // High-pass around the loop twice, keeping the settled second pass.
-        Svf f; f.set (10.0, 0.6);
+        Svf f;
+        f.set (10.0, 0.6);
         for (int i = 0; i < n; ++i) f.hp (v[(size_t) i]);
         for (int i = 0; i < n; ++i) v[(size_t) i] = f.hp (v[(size_t) i]);
         double mean = 0;

@@ -16,11 +16,11 @@ namespace
 constexpr double F1 = 29, F2 = 41, F3 = 53, F4 = 65, F5 = 77;
 const std::vector<double> kMinor { 0, 3, 7 }, kMinor7 { 0, 3, 7, 10 }, kMinor9 { 0, 3, 7, 10, 14 }, kFifths { 0, 7, 12 };
 
-std::vector<Mode> membrane (double d)   // a drum head: the circular membrane's first modes
+std::vector<Mode> membrane (double d) // a drum head: the circular membrane's first modes
 {
     return { { 1.0, 1.0, d }, { 1.59, 0.45, d * 0.6 }, { 2.14, 0.3, d * 0.45 }, { 2.30, 0.2, d * 0.4 }, { 2.65, 0.12, d * 0.3 } };
 }
-std::vector<Mode> bar (double d)        // a free bar: wood, claves, pipes
+std::vector<Mode> bar (double d) // a free bar: wood, claves, pipes
 {
     return { { 1.0, 1.0, d }, { 2.756, 0.4, d * 0.6 }, { 5.404, 0.18, d * 0.35 }, { 8.933, 0.08, d * 0.2 } };
 }
@@ -31,36 +31,74 @@ std::vector<Mode> anvil (double d)
 
 KickP kickOf (double f0, double f1, double tau, double decay, double click, double drive, double len)
 {
-    KickP p; p.f0 = f0; p.f1 = f1; p.tau = tau; p.decay = decay; p.click = click; p.drive = drive; p.len = len;
+    KickP p;
+    p.f0 = f0;
+    p.f1 = f1;
+    p.tau = tau;
+    p.decay = decay;
+    p.click = click;
+    p.drive = drive;
+    p.len = len;
     return p;
 }
 HatP hatOf (double decay, double len)
 {
-    HatP p; p.decay = decay; p.len = len; return p;
+    HatP p;
+    p.decay = decay;
+    p.len = len;
+    return p;
 }
 ModalP modalOf (double hz, std::vector<Mode> modes, double len, double exAmt = 0.3, double exHz = 3000)
 {
-    ModalP p; p.hz = hz; p.modes = std::move (modes); p.len = len; p.exAmt = exAmt; p.exHz = exHz; return p;
+    ModalP p;
+    p.hz = hz;
+    p.modes = std::move (modes);
+    p.len = len;
+    p.exAmt = exAmt;
+    p.exHz = exHz;
+    return p;
 }
 Buf drum (double hz, double d, double bend, double exAmt, double exHz, double len, Rand& r, double drive = 0)
 {
-    ModalP p = modalOf (hz, membrane (d), len, exAmt, exHz); p.bend = bend; p.drive = drive; return modal (p, r);
+    ModalP p = modalOf (hz, membrane (d), len, exAmt, exHz);
+    p.bend = bend;
+    p.drive = drive;
+    return modal (p, r);
 }
 SynthP synthOf (double root, Wave w, double cutoff, double env, double envDecay, double decay, double sustain, double gate, double len)
 {
-    SynthP p; p.root = root; p.wave = w; p.cutoff = cutoff; p.env = env; p.envDecay = envDecay;
-    p.decay = decay; p.sustain = sustain; p.gate = gate; p.release = 0.12; p.len = len;
+    SynthP p;
+    p.root = root;
+    p.wave = w;
+    p.cutoff = cutoff;
+    p.env = env;
+    p.envDecay = envDecay;
+    p.decay = decay;
+    p.sustain = sustain;
+    p.gate = gate;
+    p.release = 0.12;
+    p.len = len;
     return p;
 }
 FmP fmOf (double hz, double ratio, double index, double indexT, double decay, double len)
 {
-    FmP p; p.hz = hz; p.ratio = ratio; p.index = index; p.indexT = indexT; p.decay = decay; p.len = len; return p;
+    FmP p;
+    p.hz = hz;
+    p.ratio = ratio;
+    p.index = index;
+    p.indexT = indexT;
+    p.decay = decay;
+    p.len = len;
+    return p;
 }
 
 // A loop: hits placed on sixteenth steps, tails wrapping round to the start.
 struct LoopBuilder
 {
-    double bpm; int bars; double stepFrames; Buf b;
+    double bpm;
+    int bars;
+    double stepFrames;
+    Buf b;
     LoopBuilder (double tempo, int barCount) : bpm (tempo), bars (barCount), stepFrames (60.0 / tempo / 4.0 * kRate), b (frames (barCount * 240.0 / tempo), true) {}
     int length() const { return (int) std::lround (bars * 240.0 / bpm * kRate); }
     void hit (double step, const Buf& s, double gain = 1.0, double pan = 0.0)
@@ -83,7 +121,9 @@ struct LoopBuilder
         {
             const char c = cells[st % len];
             if (c == '.') continue;
-            const double g = gain * (c == 'X' ? 1.0 : c == 'x' ? 0.7 : 0.4) * (accents ? 0.85 + 0.15 * accents->unit() : 1.0);
+            const double g = gain * (c == 'X' ? 1.0 : c == 'x' ? 0.7
+                                                               : 0.4)
+                * (accents ? 0.85 + 0.15 * accents->unit() : 1.0);
             hit (st + ((st % 2) ? swing : 0.0), s, g, pan);
         }
     }
@@ -99,7 +139,9 @@ Buf steamHiss (double len, Rand& r)
 Buf sparkles (double len, double density, double hz, Rand& r)
 {
     Buf b (frames (len), true);
-    Svf hl, hr; hl.set (hz, 2.0); hr.set (hz * 1.1, 2.0);
+    Svf hl, hr;
+    hl.set (hz, 2.0);
+    hr.set (hz * 1.1, 2.0);
     for (int i = 0; i < b.size(); ++i)
     {
         const double t = i / kRate, rate = density * std::exp (-t * 3.0 / len);
@@ -140,7 +182,11 @@ Buf metalClusters (int hits, double spread, double lo, double hi, double decay, 
     Buf b (frames (spread + decay * 1.5), true);
     for (int h = 0; h < hits; ++h)
     {
-        ModalP p; p.hz = r.range (lo, hi); p.len = decay * 1.4; p.exAmt = 0.4; p.exHz = 5000;
+        ModalP p;
+        p.hz = r.range (lo, hi);
+        p.len = decay * 1.4;
+        p.exAmt = 0.4;
+        p.exHz = 5000;
         for (int k = 0; k < 4; ++k) p.modes.push_back ({ 1.0 + k * r.range (0.9, 1.7), r.range (0.3, 1.0), decay * r.range (0.3, 1.0) });
         b.mix (modal (p, r), frames (r.unit() * spread), r.range (0.4, 1.0), r.bi() * 0.7);
     }
@@ -155,7 +201,8 @@ Buf sequence (double bpm, const std::vector<std::pair<double, double>>& stepsNot
     p.len = p.gate + 0.3;
     for (const auto& sn : stepsNotes)
     {
-        SynthP q = p; q.root = p.root + sn.second;
+        SynthP q = p;
+        q.root = p.root + sn.second;
         b.mix (synth (q, r), frames (sn.first * step), 0.6);
     }
     return b;
@@ -166,7 +213,10 @@ Buf crash (double len, double bright, Rand& r)
     Buf b (frames (len), true);
     for (int ch = 0; ch < 2; ++ch)
     {
-        ModalP p; p.hz = 300; p.len = len; p.exAmt = 0.0;
+        ModalP p;
+        p.hz = 300;
+        p.len = len;
+        p.exAmt = 0.0;
         for (int k = 0; k < 24; ++k) p.modes.push_back ({ r.range (1.0, 30.0), r.range (0.2, 1.0) / 24.0, len * r.range (0.35, 0.8) });
         Buf m = modal (p, r);
         Buf nz = noiseSweep (len, 9000 * bright, 6000 * bright, 0.5, 2, r, false);
@@ -183,7 +233,10 @@ Buf crash (double len, double bright, Rand& r)
 
 Buf tapeStop (Rand& r)
 {
-    SynthP p = synthOf (F3, SAW, 1500, 0.5, 0.3, 1.0, 1.0, 2.0, 2.0); p.notes = kMinor7; p.voices = 2; p.detune = 8;
+    SynthP p = synthOf (F3, SAW, 1500, 0.5, 0.3, 1.0, 1.0, 2.0, 2.0);
+    p.notes = kMinor7;
+    p.voices = 2;
+    p.detune = 8;
     const Buf src = synth (p, r);
     Buf b (frames (1.6), true);
     double pos = 0, speed = 1.0;
@@ -191,7 +244,8 @@ Buf tapeStop (Rand& r)
     {
         const double t = i / kRate;
         if (t > 0.35) speed = std::exp (-(t - 0.35) * 3.2);
-        const int k = (int) pos; const double fr = pos - k;
+        const int k = (int) pos;
+        const double fr = pos - k;
         b.l[(size_t) i] = (src.l[(size_t) k] * (1 - fr) + src.l[(size_t) k + 1] * fr) * std::min (1.0, speed * 3.0);
         b.r[(size_t) i] = (src.r[(size_t) k] * (1 - fr) + src.r[(size_t) k + 1] * fr) * std::min (1.0, speed * 3.0);
         pos += speed;
@@ -224,12 +278,12 @@ std::vector<Recipe> build()
 {
     std::vector<Recipe> all;
     auto add = [&] (const char* name, std::function<Buf (Rand&)> f) { all.push_back ({ name, std::move (f), 0, 0 }); };
-    auto loop = [&] (const char* name, double bpm, int bars, const std::function<void (LoopBuilder&, Rand&)>& f)
-    {
+    auto loop = [&] (const char* name, double bpm, int bars, const std::function<void (LoopBuilder&, Rand&)>& f) {
         all.push_back ({ name, [bpm, bars, f] (Rand& r) { LoopBuilder lb (bpm, bars); f (lb, r); return lb.b; }, (double) bars, bpm });
     };
 
     //== K: kicks ==============================================================
+    // clang-format off
     add ("K01_909_Punch", [] (Rand& r) { return kick (kickOf (230, 52, 0.030, 0.45, 0.35, 1.6, 0.8), r); });
     add ("K02_Deep_Long", [] (Rand& r) { return kick (kickOf (150, 45, 0.040, 1.1, 0.10, 1.1, 1.5), r); });
     add ("K03_Distorted", [] (Rand& r) { return kick (kickOf (220, 50, 0.030, 0.55, 0.30, 5.0, 0.9), r); });
@@ -786,116 +840,135 @@ std::vector<Recipe> build()
     add ("F14_Rorslag_Kort", [] (Rand& r) { return modal (modalOf (620, bar (0.35), 0.8, 0.4, 3000), r); });
     add ("F15_Skrot", [] (Rand& r) { Buf b = metalClusters (4, 0.15, 300, 1500, 0.6, r); b.apply ([] (double x) { return softClip (x, 1.5); }); return b; });
     add ("F16_Gnista", [] (Rand& r) { return sparkles (0.9, 900, 5000, r); });
+    // clang-format on
 
     //== Lp: loops, exact whole bars ===========================================
-    loop ("Lp01_Perc_Swedish_130", 130, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp01_Perc_Swedish_130", 130, 2, [] (LoopBuilder& lb, Rand& r) {
         lb.pattern ("x..x..x...x..x..", modal (modalOf (700, bar (0.14), 0.3), r), 0.8, -0.4);
         lb.pattern ("....X.......X...", modal (modalOf (2500, { { 1.0, 1.0, 0.1 } }, 0.15, 0.1), r), 0.5, 0.3);
         lb.pattern ("..x...x.x..x..x.", drum (230, 0.4, 0.06, 0.15, 1500, 0.6, r), 0.7, 0.2);
-        ShakeP s; lb.pattern ("xxXxxxXxxxXxxxXx", shaker (s, r), 0.35, 0.5, 0.08, &r);
+        ShakeP s;
+        lb.pattern ("xxXxxxXxxxXxxxXx", shaker (s, r), 0.35, 0.5, 0.08, &r);
     });
-    loop ("Lp02_Minimal_Click_130", 130, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp02_Minimal_Click_130", 130, 2, [] (LoopBuilder& lb, Rand& r) {
         lb.pattern ("X...X...X...X...", kick (kickOf (170, 56, 0.025, 0.3, 0.15, 1.1, 0.5), r), 1.0);
         lb.pattern ("..x...x...x...xx", hClosed (r, 0.025), 0.5, 0.2);
         lb.pattern ("...x.....x...x..", fm (fmOf (1200, 1.0, 0.5, 0.02, 0.07, 0.15), r), 0.4, -0.3);
         lb.pattern ("......X.......X.", modal (modalOf (1650, { { 1.0, 1.0, 0.035 }, { 0.31, 0.7, 0.05 } }, 0.15, 0.5, 5000), r), 0.5, 0.1);
     });
-    loop ("Lp03_Industrial_Perc_130", 130, 2, [] (LoopBuilder& lb, Rand& r)
-    {
-        auto h = hatOf (0.06, 0.25); h.bits = 6; h.sh = 3; h.drive = 2;
+    loop ("Lp03_Industrial_Perc_130", 130, 2, [] (LoopBuilder& lb, Rand& r) {
+        auto h = hatOf (0.06, 0.25);
+        h.bits = 6;
+        h.sh = 3;
+        h.drive = 2;
         lb.pattern ("x.xxx.xxx.xxx.xx", hat (h, r), 0.4, 0.3);
         lb.pattern ("X.....x...X..x..", modal (modalOf (600, anvil (0.5), 0.8, 0.4, 4000), r), 0.6, -0.3);
-        SnareP s; s.bodyAmt = 0.3; s.noiseAmt = 1.0; s.drive = 3; s.bits = 8;
+        SnareP s;
+        s.bodyAmt = 0.3;
+        s.noiseAmt = 1.0;
+        s.drive = 3;
+        s.bits = 8;
         lb.pattern ("....X.......X...", snare (s, r), 0.7);
         lb.pattern ("..x.....x.x.....", fm (fmOf (320, 1.41, 4.0, 0.15, 0.3, 0.5), r), 0.4, 0.4);
     });
-    loop ("Lp04_Bass_5step_F_130", 130, 2, [] (LoopBuilder& lb, Rand& r)
-    {
-        auto p = synthOf (F2, SAW, 350, 1.8, 0.12, 0.2, 0.4, 0.2, 0.5); p.res = 0.4; p.sub = 0.3;
-        const Buf root = synth (p, r); p.root = F2 + 7; const Buf fifth = synth (p, r); p.root = F2 + 12; const Buf oct = synth (p, r);
-        for (int st = 0; st < 32; st += 5) lb.hit (st, (st / 5) % 3 == 2 ? fifth : (st / 5) % 4 == 3 ? oct : root, 0.8);
+    loop ("Lp04_Bass_5step_F_130", 130, 2, [] (LoopBuilder& lb, Rand& r) {
+        auto p = synthOf (F2, SAW, 350, 1.8, 0.12, 0.2, 0.4, 0.2, 0.5);
+        p.res = 0.4;
+        p.sub = 0.3;
+        const Buf root = synth (p, r);
+        p.root = F2 + 7;
+        const Buf fifth = synth (p, r);
+        p.root = F2 + 12;
+        const Buf oct = synth (p, r);
+        for (int st = 0; st < 32; st += 5) lb.hit (st, (st / 5) % 3 == 2 ? fifth : (st / 5) % 4 == 3 ? oct
+                                                                                                     : root,
+                                                   0.8);
     });
-    auto acidLine = [] (LoopBuilder& lb, Rand& r, int stepLen, double res, double drive)
-    {
+    auto acidLine = [] (LoopBuilder& lb, Rand& r, int stepLen, double res, double drive) {
         static const double kNotes[7] = { 0, 12, 0, 3, 0, 10, 7 };
         for (int st = 0, k = 0; st < 32; ++st, ++k)
         {
             if (st % 16 == 15) continue;
             auto p = synthOf (F2 + kNotes[k % stepLen], SAW, 220, (k % stepLen) == 1 ? 4.0 : 2.5, 0.15, 0.2, 0.5, 0.09, 0.35);
-            p.res = res; p.drive = drive;
+            p.res = res;
+            p.drive = drive;
             lb.hit (st, synth (p, r), (k % stepLen) == 1 ? 0.8 : 0.6);
         }
     };
     loop ("Lp05_Acid_7step_F_130", 130, 2, [acidLine] (LoopBuilder& lb, Rand& r) { acidLine (lb, r, 7, 0.7, 1.5); });
-    loop ("Lp06_Chord_11step_Fm_130", 130, 2, [] (LoopBuilder& lb, Rand& r)
-    {
-        auto p = synthOf (F3, SAW, 900, 1.5, 0.12, 0.25, 0.2, 0.15, 0.6); p.notes = kMinor7; p.voices = 2; p.detune = 6;
+    loop ("Lp06_Chord_11step_Fm_130", 130, 2, [] (LoopBuilder& lb, Rand& r) {
+        auto p = synthOf (F3, SAW, 900, 1.5, 0.12, 0.25, 0.2, 0.15, 0.6);
+        p.notes = kMinor7;
+        p.voices = 2;
+        p.detune = 6;
         const Buf chord = synth (p, r);
         for (int st = 0; st < 32; st += 11) lb.hit (st, chord, 0.8);
-        Buf echo = chord; addEcho (echo, 60.0 / 130.0 * 0.75, 0.5, 0.5, 2.0);
+        Buf echo = chord;
+        addEcho (echo, 60.0 / 130.0 * 0.75, 0.5, 0.5, 2.0);
         for (int st = 0; st < 32; st += 11) lb.hit (st, echo, 0.25);
     });
     loop ("Lp07_Acid_Screaming_F_130", 130, 2, [acidLine] (LoopBuilder& lb, Rand& r) { acidLine (lb, r, 5, 0.85, 4.0); });
-    loop ("Lp08_Full_Groove_130", 130, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp08_Full_Groove_130", 130, 2, [] (LoopBuilder& lb, Rand& r) {
         lb.pattern ("X...X...X...X...", kLoopKick (r), 1.0);
         lb.pattern ("..x...x...x...x.", hOpen (r), 0.35, 0.2);
         lb.pattern ("x.x.x.x.x.x.x.x.", hClosed (r), 0.3, -0.2, 0.05);
         lb.pattern ("....X.......X...", clap (ClapP {}, r), 0.5);
-        auto p = synthOf (F2, SAW, 350, 1.8, 0.15, 0.3, 0.5, 0.15, 0.4); p.res = 0.35; p.sub = 0.4;
+        auto p = synthOf (F2, SAW, 350, 1.8, 0.15, 0.3, 0.5, 0.15, 0.4);
+        p.res = 0.35;
+        p.sub = 0.4;
         lb.pattern ("..X...X...X...X.", synth (p, r), 0.6);
     });
-    loop ("Lp09_Hardgroove_Perc_138", 138, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp09_Hardgroove_Perc_138", 138, 2, [] (LoopBuilder& lb, Rand& r) {
         lb.pattern ("X...X...X...X...", kick (kickOf (240, 54, 0.025, 0.4, 0.45, 2.5, 0.5), r), 1.0);
         lb.pattern ("xxXxxxXxxxXxxxXx", hat (hatOf (0.06, 0.25), r), 0.35, 0.2, 0.0, &r);
         lb.pattern ("..x..x....x..x.x", modal (modalOf (1900, { { 1.0, 1.0, 0.035 }, { 0.31, 0.7, 0.05 } }, 0.15, 0.5, 5000), r), 0.45, -0.3);
         lb.pattern ("......X.......X.", modal (modalOf (480, { { 1.0, 1.0, 0.25 }, { 1.48, 0.8, 0.22 }, { 3.0, 0.3, 0.12 } }, 0.4), r), 0.4, 0.3);
     });
-    loop ("Lp10_Angvalt_Top_138", 138, 2, [] (LoopBuilder& lb, Rand& r)
-    {
-        auto h = hatOf (0.08, 0.3); h.drive = 3;
+    loop ("Lp10_Angvalt_Top_138", 138, 2, [] (LoopBuilder& lb, Rand& r) {
+        auto h = hatOf (0.08, 0.3);
+        h.drive = 3;
         lb.pattern ("xXxxxXxxxXxxxXxx", hat (h, r), 0.4, 0.2, 0.0, &r);
-        auto ride = hatOf (1.0, 1.5); ride.bell = 0.4; ride.drive = 2.5;
+        auto ride = hatOf (1.0, 1.5);
+        ride.bell = 0.4;
+        ride.drive = 2.5;
         lb.pattern ("..X...X...X...X.", hat (ride, r), 0.3, -0.2);
         lb.pattern ("....X.......X..x", modal (modalOf (1300, anvil (0.2), 0.5, 0.8, 2500), r), 0.4);
     });
-    loop ("Lp11_Angvalt_Groove_138", 138, 2, [] (LoopBuilder& lb, Rand& r)
-    {
-        auto k = kickOf (200, 50, 0.03, 0.6, 0.3, 4.0, 1.2); k.rumble = 0.8;
+    loop ("Lp11_Angvalt_Groove_138", 138, 2, [] (LoopBuilder& lb, Rand& r) {
+        auto k = kickOf (200, 50, 0.03, 0.6, 0.3, 4.0, 1.2);
+        k.rumble = 0.8;
         lb.pattern ("X...X...X...X...", kick (k, r), 1.0);
-        auto h = hatOf (0.08, 0.3); h.drive = 3;
+        auto h = hatOf (0.08, 0.3);
+        h.drive = 3;
         lb.pattern ("..x...x...x...x.", hat (h, r), 0.35, 0.2);
         lb.pattern ("....X.......X...", modal (modalOf (1300, anvil (0.2), 0.5, 0.8, 2500), r), 0.35, -0.2);
     });
-    loop ("Lp12_Tech_House_Top_125", 125, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp12_Tech_House_Top_125", 125, 2, [] (LoopBuilder& lb, Rand& r) {
         lb.pattern ("..X...X...X...X.", hat (hatOf (0.3, 0.6), r), 0.35, 0.2);
-        ShakeP s; lb.pattern ("xxXxxxXxxxXxxxXx", shaker (s, r), 0.3, -0.3, 0.1, &r);
-        ClapP c; c.tail = 0.25; c.verb = 0.15;
+        ShakeP s;
+        lb.pattern ("xxXxxxXxxxXxxxXx", shaker (s, r), 0.3, -0.3, 0.1, &r);
+        ClapP c;
+        c.tail = 0.25;
+        c.verb = 0.15;
         lb.pattern ("....X.......X...", clap (c, r), 0.45);
         lb.pattern ("x..x..x...x..x..", hat (hatOf (0.035, 0.15), r), 0.25, 0.4, 0.1);
     });
-    loop ("Lp13_Tribal_Perc_125", 125, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp13_Tribal_Perc_125", 125, 2, [] (LoopBuilder& lb, Rand& r) {
         lb.pattern ("X..x..X...x.x...", drum (190, 0.35, 0.1, 0.2, 1500, 0.6, r), 0.7, -0.3);
         lb.pattern ("..X..x....X..x.x", drum (280, 0.3, 0.1, 0.2, 1800, 0.5, r), 0.6, 0.3);
         lb.pattern ("x.......x..x....", drum (90, 0.6, 0.25, 0.15, 1500, 1.0, r), 0.7);
         lb.pattern ("....x.......x...", modal (modalOf (700, bar (0.14), 0.3), r), 0.4, 0.5);
     });
-    loop ("Lp14_Afro_3mot4_125", 125, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp14_Afro_3mot4_125", 125, 2, [] (LoopBuilder& lb, Rand& r) {
         // Three against four: a bell in dotted eighths over four even beats.
         const Buf bell = modal (modalOf (900, { { 1.0, 1.0, 0.5 }, { 2.32, 0.4, 0.3 } }, 0.7, 0.15, 4000), r);
         for (double st = 0; st < 32; st += 16.0 / 3.0) lb.hit (st, bell, 0.5, 0.3);
         lb.pattern ("X...X...X...X...", drum (80, 0.3, 0.3, 0.2, 600, 0.5, r), 0.8);
         lb.pattern ("..x...x...x...x.", drum (260, 0.25, 0.08, 0.25, 1500, 0.4, r), 0.5, -0.3);
-        ShakeP s; lb.pattern ("xxxxxxxxxxxxxxxx", shaker (s, r), 0.25, 0.4, 0.06, &r);
+        ShakeP s;
+        lb.pattern ("xxxxxxxxxxxxxxxx", shaker (s, r), 0.25, 0.4, 0.06, &r);
     });
-    loop ("Lp15_Bongo_Loop_125", 125, 2, [] (LoopBuilder& lb, Rand& r)
-    {
+    loop ("Lp15_Bongo_Loop_125", 125, 2, [] (LoopBuilder& lb, Rand& r) {
         lb.pattern ("X.x.X.xxX.x.X.x.", drum (420, 0.12, 0.08, 0.25, 3000, 0.25, r), 0.6, 0.3, 0.05);
         lb.pattern (".x..x.x..x..x.xx", drum (300, 0.15, 0.08, 0.25, 2500, 0.3, r), 0.6, -0.3, 0.05);
     });
@@ -913,8 +986,17 @@ double targetLoudness (const std::string& name)
 {
     if (name.rfind ("Lp", 0) == 0) return -12.0;
     static const std::map<char, double> kByCategory {
-        { 'K', -6.0 }, { 'H', -17.0 }, { 'C', -14.0 }, { 'P', -14.0 }, { 'B', -11.0 }, { 'S', -14.0 },
-        { 'L', -14.0 }, { 'T', -18.0 }, { 'V', -14.0 }, { 'X', -14.0 }, { 'F', -14.0 },
+        { 'K', -6.0 },
+        { 'H', -17.0 },
+        { 'C', -14.0 },
+        { 'P', -14.0 },
+        { 'B', -11.0 },
+        { 'S', -14.0 },
+        { 'L', -14.0 },
+        { 'T', -18.0 },
+        { 'V', -14.0 },
+        { 'X', -14.0 },
+        { 'F', -14.0 },
     };
     const auto it = kByCategory.find (name[0]);
     return it != kByCategory.end() ? it->second : -14.0;

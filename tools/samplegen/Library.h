@@ -11,9 +11,9 @@ namespace samplegen
 
 struct Recipe
 {
-    std::string name;            // the sample name; the file is name + ".flac"
+    std::string name; // the sample name; the file is name + ".flac"
     std::function<Buf (Rand&)> make;
-    double loopBars = 0;         // > 0: a loop of this many bars at loopBpm
+    double loopBars = 0; // > 0: a loop of this many bars at loopBpm
     double loopBpm = 0;
 };
 

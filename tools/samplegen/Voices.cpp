@@ -8,15 +8,18 @@ Buf kick (const KickP& p, Rand& rng)
     const int n = frames (p.len);
     Buf b (n);
     double phase = 0, phase2 = 0;
-    Svf clickF; clickF.set (p.clickHz, 0.9);
+    Svf clickF;
+    clickF.set (p.clickHz, 0.9);
     const double c = decayCoef (p.decay);
     double env = 1.0;
     for (int i = 0; i < n; ++i)
     {
         const double t = i / kRate;
         const double f = p.f1 + (p.f0 - p.f1) * std::exp (-t / p.tau);
-        phase += f / kRate; phase -= std::floor (phase);
-        phase2 += 1.57 * f / kRate; phase2 -= std::floor (phase2);
+        phase += f / kRate;
+        phase -= std::floor (phase);
+        phase2 += 1.57 * f / kRate;
+        phase2 -= std::floor (phase2);
         double s = std::sin (kTwoPi * phase);
         if (p.tom > 0) s += p.tom * std::sin (kTwoPi * phase2) * std::exp (-t / 0.08);
         if (t >= p.hold) env *= c;
@@ -32,7 +35,9 @@ Buf kick (const KickP& p, Rand& rng)
         // The kick fed into a short dark room and overdriven: the rumble under techno kicks.
         Buf wet = b;
         Reverb rv (0.09, p.rumbleT, 0.5);
-        Svf lp1, lp2; lp1.set (p.rumbleHz, 0.8); lp2.set (p.rumbleHz, 0.8);
+        Svf lp1, lp2;
+        lp1.set (p.rumbleHz, 0.8);
+        lp2.set (p.rumbleHz, 0.8);
         for (int i = 0; i < n; ++i)
         {
             double ol, orr;
@@ -54,18 +59,22 @@ Buf hat (const HatP& p, Rand& rng)
     static const double kF[6] = { 205.3, 304.4, 369.6, 522.7, 540.0, 800.0 };
     double ph[6];
     for (auto& v : ph) v = rng.unit();
-    Svf bp, hp; bp.set (p.bp, p.bpQ); hp.set (p.hp, 0.7);
+    Svf bp, hp;
+    bp.set (p.bp, p.bpQ);
+    hp.set (p.hp, 0.7);
     static const double kBell[5] = { 1.0, 1.393, 1.687, 2.214, 2.871 };
     const double c = decayCoef (p.decay), cb = decayCoef (p.bellDecay);
     double env = 1.0, benv = 1.0, tapeLp = 0;
-    OnePole tape; tape.set (7500);
+    OnePole tape;
+    tape.set (7500);
     for (int i = 0; i < n; ++i)
     {
         const double t = i / kRate;
         double metal = 0;
         for (int k = 0; k < 6; ++k)
         {
-            ph[k] += p.tone * kF[k] / kRate; if (ph[k] >= 1) ph[k] -= 1;
+            ph[k] += p.tone * kF[k] / kRate;
+            if (ph[k] >= 1) ph[k] -= 1;
             metal += ph[k] < 0.5 ? 1.0 : -1.0;
         }
         metal /= 6.0;
@@ -82,7 +91,11 @@ Buf hat (const HatP& p, Rand& rng)
             benv *= cb;
         }
         if (p.drive > 0) y = softClip (y * 2.0, p.drive) * 0.5;
-        if (p.tape > 0) { tapeLp = tape.tick (std::tanh (y * (1.0 + 3.0 * p.tape))); y = tapeLp; }
+        if (p.tape > 0)
+        {
+            tapeLp = tape.tick (std::tanh (y * (1.0 + 3.0 * p.tape)));
+            y = tapeLp;
+        }
         b.l[(size_t) i] = y;
     }
     if (p.bits > 0 || p.sh > 1) crush (b, p.sh, p.bits);
@@ -102,7 +115,9 @@ Buf shaker (const ShakeP& p, Rand& rng)
 {
     const int n = frames (p.len);
     Buf b (n);
-    Svf bp, hp; bp.set (p.hz, p.q); hp.set (p.hp, 0.7);
+    Svf bp, hp;
+    bp.set (p.hz, p.q);
+    hp.set (p.hp, 0.7);
     for (int g = 0; g < p.grains; ++g)
     {
         const int start = frames (g * p.spacing);
@@ -125,7 +140,11 @@ Buf clap (const ClapP& p, Rand& rng)
 {
     const int n = frames (p.len);
     Buf b (n, true);
-    Svf fl, fr, hl, hr; fl.set (p.hz, p.q); fr.set (p.hz * 1.04, p.q); hl.set (p.hp, 0.7); hr.set (p.hp, 0.7);
+    Svf fl, fr, hl, hr;
+    fl.set (p.hz, p.q);
+    fr.set (p.hz * 1.04, p.q);
+    hl.set (p.hp, 0.7);
+    hr.set (p.hp, 0.7);
     const double tailStart = (p.bursts - 1) * p.spacing;
     for (int i = 0; i < n; ++i)
     {
@@ -157,12 +176,15 @@ Buf snare (const SnareP& p, Rand& rng)
     const int n = frames (p.len);
     Buf b (n);
     double ph1 = 0, ph2 = 0;
-    Svf hp, lp; hp.set (p.noiseHp, 0.7); lp.set (p.noiseLp, 0.7);
+    Svf hp, lp;
+    hp.set (p.noiseHp, 0.7);
+    lp.set (p.noiseLp, 0.7);
     for (int i = 0; i < n; ++i)
     {
         const double t = i / kRate;
         const double bend = 1.0 + p.bend * std::exp (-t / 0.01);
-        ph1 += p.body * bend / kRate; ph2 += p.body2 * bend / kRate;
+        ph1 += p.body * bend / kRate;
+        ph2 += p.body2 * bend / kRate;
         const double bodyEnv = std::exp (-t / (p.bodyDecay / 6.9));
         const double body = (std::sin (kTwoPi * ph1) + 0.6 * std::sin (kTwoPi * ph2)) * bodyEnv * p.bodyAmt;
         const double nz = lp.lp (hp.hp (rng.bi())) * std::exp (-t / (p.noiseDecay / 6.9)) * p.noiseAmt * 1.8;
@@ -181,7 +203,8 @@ Buf modal (const ModalP& p, Rand& rng)
     Buf b (n);
     std::vector<double> ph (p.modes.size(), 0.0), env (p.modes.size(), 1.0), coef;
     for (const auto& m : p.modes) coef.push_back (decayCoef (m.t60));
-    Svf ex; ex.set (p.exHz, p.exQ);
+    Svf ex;
+    ex.set (p.exHz, p.exQ);
     for (int i = 0; i < n; ++i)
     {
         const double t = i / kRate;
@@ -190,7 +213,8 @@ Buf modal (const ModalP& p, Rand& rng)
         double y = 0;
         for (size_t k = 0; k < p.modes.size(); ++k)
         {
-            ph[k] += p.hz * p.modes[k].ratio * bend / kRate; ph[k] -= std::floor (ph[k]);
+            ph[k] += p.hz * p.modes[k].ratio * bend / kRate;
+            ph[k] -= std::floor (ph[k]);
             y += std::sin (kTwoPi * ph[k]) * p.modes[k].amp * env[k];
             env[k] *= coef[k];
         }
@@ -218,12 +242,15 @@ Buf fm (const FmP& p, Rand& rng)
             const double t = i / kRate;
             const double f = p.hz * det * std::pow (2.0, p.bend * std::exp (-t / p.bendTau));
             const double idx = p.index * std::exp (-t / std::max (p.indexT, 1e-4));
-            pm2 += f * p.ratio2 / kRate; pm2 -= std::floor (pm2);
+            pm2 += f * p.ratio2 / kRate;
+            pm2 -= std::floor (pm2);
             const double m2 = p.ratio2 > 0 ? p.index2 * std::exp (-t / std::max (p.indexT, 1e-4)) * std::sin (kTwoPi * pm2) : 0.0;
-            pm += f * p.ratio / kRate; pm -= std::floor (pm);
+            pm += f * p.ratio / kRate;
+            pm -= std::floor (pm);
             const double m = std::sin (kTwoPi * pm + m2 + p.feedback * prev);
             prev = m;
-            pc += f / kRate; pc -= std::floor (pc);
+            pc += f / kRate;
+            pc -= std::floor (pc);
             const double att = std::min (1.0, t / std::max (p.attack, 1e-5));
             double y = std::sin (kTwoPi * pc + idx * m) * env * att;
             if (p.drive > 0) y = softClip (y, p.drive);
@@ -253,7 +280,13 @@ Buf synth (const SynthP& p, Rand& rng)
     const int n = frames (p.len);
     const bool stereo = p.voices > 1 || p.chorus > 0;
     Buf b (n, stereo);
-    struct V { Osc o, s, sub; double master = 0; double pan = 0; double ratio = 1; };
+    struct V
+    {
+        Osc o, s, sub;
+        double master = 0;
+        double pan = 0;
+        double ratio = 1;
+    };
     std::vector<V> vs;
     for (double note : p.notes)
         for (int u = 0; u < p.voices; ++u)
@@ -265,16 +298,20 @@ Buf synth (const SynthP& p, Rand& rng)
             v.o.phase = v.s.phase = rng.unit();
             vs.push_back (v);
         }
-    Ladder lad[2]; Svf svf[2];
+    Ladder lad[2];
+    Svf svf[2];
     const double cAtt = p.attack, cRel = decayCoef (p.release);
     double amp = 0, relEnv = 1.0;
-    OnePole vibSmooth; vibSmooth.set (30);
+    OnePole vibSmooth;
+    vibSmooth.set (30);
     for (int i = 0; i < n; ++i)
     {
         const double t = i / kRate;
         // Amplitude: attack, decay to sustain, release after the gate.
-        if (t < cAtt) amp = t / cAtt;
-        else amp = p.sustain + (1.0 - p.sustain) * std::exp (-(t - cAtt) / (p.decay / 6.9));
+        if (t < cAtt)
+            amp = t / cAtt;
+        else
+            amp = p.sustain + (1.0 - p.sustain) * std::exp (-(t - cAtt) / (p.decay / 6.9));
         if (t > p.gate) relEnv *= cRel;
         const double bend = p.bend * std::exp (-t / p.bendTau);
         const double vib = p.vibDepth * std::sin (kTwoPi * p.vibHz * t) * std::min (1.0, t / 0.3);
@@ -293,31 +330,55 @@ Buf synth (const SynthP& p, Rand& rng)
                         // Hard sync: the slave restarts with the master, its ratio sweeping down.
                         v.master += f / kRate;
                         const double ratio = p.sync * (1.0 + p.syncEnv * std::exp (-t / 0.25));
-                        if (v.master >= 1.0) { v.master -= 1.0; v.s.phase = v.master * ratio; v.s.phase -= std::floor (v.s.phase); }
+                        if (v.master >= 1.0)
+                        {
+                            v.master -= 1.0;
+                            v.s.phase = v.master * ratio;
+                            v.s.phase -= std::floor (v.s.phase);
+                        }
                         x = v.s.saw (f * ratio);
                     }
-                    else x = v.o.saw (f);
+                    else
+                        x = v.o.saw (f);
                     break;
                 case PULSE: x = v.o.pulse (f, std::clamp (p.pw + p.pwm * std::sin (kTwoPi * 0.7 * t), 0.05, 0.95)); break;
                 case SINE: x = v.o.sine (f); break;
                 case TRI: x = v.o.tri (f); break;
-                case ORGAN: x = organ (v.o.phase); v.o.sine (f); break;
+                case ORGAN:
+                    x = organ (v.o.phase);
+                    v.o.sine (f);
+                    break;
             }
             if (p.sub > 0) x += p.sub * v.sub.sine (f * 0.5);
             const double gl = std::min (1.0, 1.0 - v.pan), gr = std::min (1.0, 1.0 + v.pan);
-            sumL += x * gl; sumR += x * gr;
+            sumL += x * gl;
+            sumR += x * gr;
         }
         const double norm = 1.0 / std::sqrt ((double) vs.size());
-        sumL *= norm; sumR *= norm;
-        if (p.noise > 0) { const double nz = rng.bi() * p.noise; sumL += nz; sumR += nz; }
+        sumL *= norm;
+        sumR *= norm;
+        if (p.noise > 0)
+        {
+            const double nz = rng.bi() * p.noise;
+            sumL += nz;
+            sumR += nz;
+        }
         double outs[2] = { sumL, sumR };
         for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
         {
             double y = outs[ch];
             if (p.wave != SINE && p.wave != ORGAN)
             {
-                if (p.ladder) { lad[ch].set (fc, p.res); y = lad[ch].tick (y * 0.7) * 1.4; }
-                else { svf[ch].set (fc, 0.7 + p.res * 8.0); y = svf[ch].lp (y); }
+                if (p.ladder)
+                {
+                    lad[ch].set (fc, p.res);
+                    y = lad[ch].tick (y * 0.7) * 1.4;
+                }
+                else
+                {
+                    svf[ch].set (fc, 0.7 + p.res * 8.0);
+                    y = svf[ch].lp (y);
+                }
             }
             if (p.fold > 0) y = std::sin (y * (1.0 + 4.0 * p.fold));
             if (p.drive > 0) y = softClip (y, p.drive);
@@ -345,7 +406,8 @@ Buf synth (const SynthP& p, Rand& rng)
                 const double d = (0.012 + 0.004 * std::sin (kTwoPi * 0.6 * t + ch * 1.7)) * kRate;
                 const double pos = i - d;
                 if (pos < 1) continue;
-                const int k = (int) pos; const double fr = pos - k;
+                const int k = (int) pos;
+                const double fr = pos - k;
                 const auto& src = ch == 0 ? dry.l : dry.r;
                 const double v = src[(size_t) k] * (1 - fr) + src[(size_t) k + 1] * fr;
                 (ch == 0 ? b.l : b.r)[(size_t) i] += p.chorus * v;
@@ -357,7 +419,10 @@ Buf synth (const SynthP& p, Rand& rng)
 
 namespace
 {
-struct Formant { double f[4], bw[4], g[4]; };
+struct Formant
+{
+    double f[4], bw[4], g[4];
+};
 Formant formantOf (Vowel v)
 {
     switch (v)
@@ -378,7 +443,9 @@ Buf voice (const VoiceP& p, Rand& rng)
     Buf b (n, p.choir > 1);
     for (int c = 0; c < p.choir; ++c)
     {
-        Svf fs[4]; OnePole tilt; tilt.set (p.whisper ? 8000 : 1200);
+        Svf fs[4];
+        OnePole tilt;
+        tilt.set (p.whisper ? 8000 : 1200);
         double phase = rng.unit(), jit = 0;
         const double detune = p.choir > 1 ? (c - (p.choir - 1) * 0.5) * 0.09 : 0.0;
         const double octave = (p.choir > 1 && c % 3 == 2) ? 12.0 : 0.0;
@@ -388,7 +455,8 @@ Buf voice (const VoiceP& p, Rand& rng)
             const double t = i / kRate;
             // Vowel: either held, or stepping through the list every vowelTime seconds with a glide.
             Formant fo;
-            if (p.vowelTime <= 0 || p.vowels.size() < 2) fo = formantOf (p.vowels[0]);
+            if (p.vowelTime <= 0 || p.vowels.size() < 2)
+                fo = formantOf (p.vowels[0]);
             else
             {
                 const double pos = t / p.vowelTime;
@@ -398,16 +466,18 @@ Buf voice (const VoiceP& p, Rand& rng)
                 for (int k = 0; k < 4; ++k)
                 {
                     fo.f[k] = fa.f[k] + (fz.f[k] - fa.f[k]) * fr;
-                    fo.bw[k] = fa.bw[k]; fo.g[k] = fa.g[k] + (fz.g[k] - fa.g[k]) * fr;
+                    fo.bw[k] = fa.bw[k];
+                    fo.g[k] = fa.g[k] + (fz.g[k] - fa.g[k]) * fr;
                 }
             }
             if (i % 32 == 0) jit = jit * 0.9 + 0.1 * rng.bi();
             const double semis = (p.robot ? 0.0 : p.vibDepth * std::sin (kTwoPi * p.vibHz * t + c) * std::min (1.0, t / 0.25) + p.jitter * jit)
-                                 - p.fall * t / p.len + detune + octave;
+                - p.fall * t / p.len + detune + octave;
             const double f0 = midiHz (p.root + semis);
             phase += f0 / kRate;
             double src;
-            if (p.whisper) src = rng.bi() * 0.6;
+            if (p.whisper)
+                src = rng.bi() * 0.6;
             else
             {
                 if (phase >= 1.0) phase -= 1.0;
@@ -433,7 +503,8 @@ Buf voice (const VoiceP& p, Rand& rng)
         for (int i = 0; i < n; ++i)
         {
             const double l = b.l[(size_t) i], r = b.r[(size_t) i];
-            b.l[(size_t) i] = l + 0.4 * r; b.r[(size_t) i] = r + 0.4 * l;
+            b.l[(size_t) i] = l + 0.4 * r;
+            b.r[(size_t) i] = r + 0.4 * l;
         }
     }
     return b;
@@ -451,7 +522,8 @@ Buf noiseSweep (double len, double hz0, double hz1, double q, int mode, Rand& rn
         {
             if (i % 16 == 0) f.set (hz0 * std::pow (hz1 / hz0, (double) i / n), q);
             f.tick (rng.bi());
-            out[(size_t) i] = mode == 0 ? f.low : mode == 1 ? f.band * 2.0 : f.high;
+            out[(size_t) i] = mode == 0 ? f.low : mode == 1 ? f.band * 2.0
+                                                            : f.high;
         }
     }
     return b;

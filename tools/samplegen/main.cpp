@@ -32,10 +32,10 @@ bool writeFlac (const std::string& path, const Buf& b)
     if (enc == nullptr) return false;
     const unsigned channels = b.stereo() ? 2u : 1u;
     bool ok = FLAC__stream_encoder_set_channels (enc, channels)
-           && FLAC__stream_encoder_set_bits_per_sample (enc, 16)
-           && FLAC__stream_encoder_set_sample_rate (enc, (unsigned) kRate)
-           && FLAC__stream_encoder_set_compression_level (enc, 8)
-           && FLAC__stream_encoder_set_total_samples_estimate (enc, (FLAC__uint64) b.size());
+        && FLAC__stream_encoder_set_bits_per_sample (enc, 16)
+        && FLAC__stream_encoder_set_sample_rate (enc, (unsigned) kRate)
+        && FLAC__stream_encoder_set_compression_level (enc, 8)
+        && FLAC__stream_encoder_set_total_samples_estimate (enc, (FLAC__uint64) b.size());
     ok = ok && FLAC__stream_encoder_init_file (enc, path.c_str(), nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     ok = ok && FLAC__stream_encoder_process_interleaved (enc, pcm.data(), (unsigned) b.size());
     ok = FLAC__stream_encoder_finish (enc) && ok;
@@ -112,9 +112,11 @@ int main (int argc, char** argv)
            "#else\n"
            " #define GRUM_BLOB(sym, path) \".section .rodata\\n.balign 16\\n.global \" #sym \"\\n.hidden \" #sym \"\\n.type \" #sym \", @object\\n\" #sym \":\\n.incbin \\\"\" path \"\\\"\\n.byte 0\\n.previous\\n\"\n"
            "#endif\n\n"
-           "__asm__ (\n" << blobs.str() << ");\n\n"
+           "__asm__ (\n"
+        << blobs.str() << ");\n\n"
         << symbols.str()
-        << "\nnamespace grum::resources\n{\nconst Resource kAll[] = {\n" << table.str()
+        << "\nnamespace grum::resources\n{\nconst Resource kAll[] = {\n"
+        << table.str()
         << "};\nconst int kCount = " << index << ";\n}\n";
     cpp.close();
 

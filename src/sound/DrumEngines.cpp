@@ -78,6 +78,8 @@ void HatEngine::reset() noexcept
     amp = 0.0f;
     for (float& p : phases)
         p = 0.0f;
+    hitSample = 0;
+    placed = false;
     band.clear();
     high.clear();
 }
@@ -88,8 +90,8 @@ void HatEngine::reset() noexcept
 void HatEngine::setSongSample (std::int64_t sample) noexcept
 {
     noise.seed (sample, 2);
-    for (int i = 0; i < 6; ++i)
-        phases[i] = (float) dsp::phaseAt (sample, (double) increments[i]);
+    hitSample = sample; // the phases follow in trigger, at the hit's own tone
+    placed = true;
 }
 
 void HatEngine::trigger (int, float velocity, bool open, int) noexcept
@@ -99,11 +101,19 @@ void HatEngine::trigger (int, float velocity, bool open, int) noexcept
     const float seconds = open ? 0.18f + 0.24f * m[0] : 0.022f + 0.053f * m[0];
     ampDecay = decayCoefficient (seconds, sampleRate);
 
-    // The phases run on from the last hit: a fresh start on every hit would
-    // make each hit the same waveform, and the hats sound more alive without.
+    // A fresh start on every hit would make each hit the same waveform, and
+    // the hats sound more alive without: the phases are taken from the hit's
+    // place in the song, or run on when the hit has none.
     const float tone = 0.85f + 0.65f * m[1];
     for (int i = 0; i < 6; ++i)
+    {
         increments[i] = tone * kFrequencies[i] / sampleRate;
+        // At this hit's tone, not the last hit's: the last hit may be from an
+        // earlier pass, and the same hit must sound the same on every pass.
+        if (placed)
+            phases[i] = (float) dsp::phaseAt (hitSample, (double) increments[i]);
+    }
+    placed = false; // a hit without a song position runs on from the last
 
     band.set (8000.0f + 3500.0f * m[1], 0.8333333f, sampleRate);
     high.set (6000.0f + 2500.0f * m[2], 1.4285714f, sampleRate);

@@ -68,6 +68,8 @@ private:
     float amp = 0.0f, ampDecay = 0.0f;
     float phases[6] {};
     float increments[6] {};
+    std::int64_t hitSample = 0; // the song sample of the next hit
+    bool placed = false;        // setSongSample came since the last hit
     dsp::Svf band, high;
     float noiseMix = 0.3f;
 };

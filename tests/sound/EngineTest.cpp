@@ -203,6 +203,34 @@ TEST (HatEngine, OpenHatRingsLongerAndThePhasesRunOn)
     EXPECT_NEAR (rms (open.left, 0, 8820) / rms (open.right, 0, 8820), 0.8, 1e-4);
 }
 
+// A pass played again from the top: after prepare, a hit placed in the song
+// sounds as from a fresh engine, whatever hit ended the last pass, at
+// whatever tone.
+TEST (HatEngine, PlacedHitAfterPrepareForgetsTheLastPass)
+{
+    std::vector<float> first;
+    for (float lastTone : { -1.0f, 0.0f, 0.9f }) // -1: no last pass
+    {
+        HatEngine hat;
+        hat.prepare (48000.0, 512);
+        if (lastTone >= 0.0f)
+        {
+            hat.setMacro (1, lastTone);
+            hat.setSongSample (24000);
+            renderNote (hat, 4800, 42, 1.0f, true);
+            hat.prepare (48000.0, 512);
+        }
+        hat.setMacro (1, 0.3f);
+        hat.setSongSample (96000);
+        const Stereo out = renderNote (hat, 4800, 42, 1.0f, false);
+        if (first.empty())
+            first = out.right;
+        else
+            EXPECT_EQ (out.right, first) << "after a pass ending at tone " << lastTone;
+    }
+    EXPECT_GT (rms (first, 0, 480), 0.01);
+}
+
 TEST (HatEngine, FiltersStayBelowNyquistAtLowRates)
 {
     // At 8 kHz both of the hat's filters (8-11.5 kHz and 6-8.5 kHz) sit at 3600 Hz.

@@ -204,6 +204,8 @@ public:
     std::string songHeader (int bars, double bpm) const;
 
 private:
+    // The learned style's record switch alone, without the kit's follow-up.
+    void storeLearnedStyle (const grum::LearnedStyle& style);
     // The hosted plug-ins' part of the saved state: the one place where the
     // document meets the host rack (src/state/ProcessorState.cpp).
     void saveRackState (juce::XmlElement& rack) const;

@@ -85,17 +85,19 @@ void GrumProcessor::restoreState (const juce::XmlElement& xml)
     // its default: a restore never leaves half of the old session behind.
     tree.replaceState (restored.parameters);
 
+    if (restored.hasLearned)
+        setLearnedStyle (restored.learned);
+    else
+        clearLearnedStyle();
+
+    // After the learned style: the kit "LÄRD (MIDI)" plays depends on whether
+    // a style has been learned, and the first block must meet the right kit.
     {
         const std::lock_guard<std::mutex> lock (sourceLock);
         for (int t = 0; t < grum::kNumLanes; ++t)
             sourceText[t] = restored.sources[t];
     }
     refreshSounds();
-
-    if (restored.hasLearned)
-        setLearnedStyle (restored.learned);
-    else
-        clearLearnedStyle();
 
     pins.lock();
     pins.assign (restored.pins.data(), (int) restored.pins.size());
@@ -110,7 +112,7 @@ void GrumProcessor::restoreState (const juce::XmlElement& xml)
 }
 
 //==============================================================================
-void GrumProcessor::setLearnedStyle (const grum::LearnedStyle& style)
+void GrumProcessor::storeLearnedStyle (const grum::LearnedStyle& style)
 {
     const std::lock_guard<std::mutex> lock (learnedLock);
     const int slot = 1 - lastLearnedSlot;
@@ -128,11 +130,22 @@ void GrumProcessor::setLearnedStyle (const grum::LearnedStyle& style)
     learnedGeneration.fetch_add (1, std::memory_order_acq_rel);
 }
 
+void GrumProcessor::setLearnedStyle (const grum::LearnedStyle& style)
+{
+    storeLearnedStyle (style);
+    // The kit of "LÄRD (MIDI)" changes with a style learned, now rather than
+    // at whatever block the kit timer happens to check next.
+    followKit();
+}
+
 void GrumProcessor::clearLearnedStyle()
 {
-    const std::lock_guard<std::mutex> lock (learnedLock);
-    if (learnedIndex.exchange (-1) >= 0)
-        learnedGeneration.fetch_add (1, std::memory_order_acq_rel);
+    {
+        const std::lock_guard<std::mutex> lock (learnedLock);
+        if (learnedIndex.exchange (-1) >= 0)
+            learnedGeneration.fetch_add (1, std::memory_order_acq_rel);
+    }
+    followKit();
 }
 
 grum::LearnedStyle GrumProcessor::learnedStyle() const

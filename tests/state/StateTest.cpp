@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "StateCheck.h"
 #include "lanes/OfflineHost.h"
+#include "samples/Kits.h"
 #include "state/StateDocument.h"
 
 #include <cstdlib>
@@ -129,6 +130,9 @@ TEST (State, RestoredSessionPlaysTheSameAudio)
     EXPECT_EQ (after.processor().pinList().count(), 2);
     ASSERT_TRUE (after.processor().hasLearnedStyle());
     EXPECT_STREQ (after.processor().learnedStyle().patternText[grum::BAS], ".x.3..x..o.x..7.");
+    // The kit the learned style plays is in force before the first block, not
+    // when the kit timer next looks (in a host: at a moment of its own).
+    EXPECT_EQ (after.processor().kitInForceIndex(), grum::kitIndexOf ("Dorvan Grund"));
 
     render (before, 40);
     render (after, 40);
@@ -139,6 +143,23 @@ TEST (State, RestoredSessionPlaysTheSameAudio)
         for (int i = 0; i < (int) before.position(); ++i)
             differing += before.audio.getSample (ch, i) != after.audio.getSample (ch, i) ? 1 : 0;
     EXPECT_EQ (differing, 0);
+}
+
+// Learning or forgetting a style under "LÄRD (MIDI)" brings its kit at once.
+TEST (State, LearnedStyleBringsItsKitAtOnce)
+{
+    GrumProcessor p;
+    grum::testsession::setPlain (p, "stil", 17.0f);
+    p.setLearnedStyle (grum::testsession::learnedForTest());
+    EXPECT_EQ (p.kitInForceIndex(), grum::kitIndexOf ("Dorvan Grund"));
+
+    grum::KitChoice unlearned;
+    unlearned.seedParam = 126.0f;
+    unlearned.styleParam = 17.0f;
+    const int expected = grum::wantedKit (unlearned);
+    ASSERT_NE (expected, grum::kitIndexOf ("Dorvan Grund"));
+    p.clearLearnedStyle();
+    EXPECT_EQ (p.kitInForceIndex(), expected);
 }
 
 TEST (State, UnreadableBytesChangeNothing)

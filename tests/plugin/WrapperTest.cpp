@@ -261,8 +261,8 @@ juce::MemoryBlock grumStateIn (const juce::MemoryBlock& wrapperState, const juce
 
 // A whole session — track sources, a learned style, pins, moved parameters —
 // reaches the wrapper as a host's saved project would, is saved by it and
-// restored into a fresh instance: nothing is lost on the way, and it is what
-// plays.
+// restored into a fresh instance: nothing is lost on the way, and it plays
+// the very audio the session played before it was saved.
 TEST_P (Wrapper, SessionSurvivesSaveAndReload)
 {
     GrumProcessor session;
@@ -290,13 +290,15 @@ TEST_P (Wrapper, SessionSurvivesSaveAndReload)
     EXPECT_EQ (grumStateIn (saved, nullptr), sessionBytes);
     EXPECT_EQ (grumStateIn (savedAgain, nullptr), sessionBytes);
 
-    auto play = [] (juce::AudioPluginInstance& plugin) {
+    // Each instance plays the first 16 bars (126 BPM) from the top, as a host
+    // would after loading the project.
+    auto play = [] (juce::AudioProcessor& plugin) {
         grum::SimulatedPlayHead head (48000.0);
         plugin.setPlayHead (&head);
         plugin.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512), all (2, 512 * 1500);
         juce::MidiBuffer midi;
-        for (int b = 0; b < 1500; ++b) // 16 bars at 126 BPM
+        for (int b = 0; b < 1500; ++b)
         {
             midi.clear();
             plugin.processBlock (buffer, midi);
@@ -308,14 +310,28 @@ TEST_P (Wrapper, SessionSurvivesSaveAndReload)
         plugin.setPlayHead (nullptr);
         return all;
     };
+    auto differing = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
+        int count = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                count += a.getSample (ch, i) != b.getSample (ch, i) ? 1 : 0;
+        return count;
+    };
+    const auto original = play (session);
     const auto restored = play (*second.instance);
+    const auto resaved = play (*first.instance);
+    // Played again from the top, after its own tails: prepareToPlay and the
+    // song position leave nothing of the first pass (HAT's classic synth).
+    const auto again = play (*second.instance);
     const auto plain = play (*fresh.instance);
     EXPECT_GT (restored.getMagnitude (0, restored.getNumSamples()), 0.05f);
-    int differing = 0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < restored.getNumSamples(); ++i)
-            differing += restored.getSample (ch, i) != plain.getSample (ch, i) ? 1 : 0;
-    EXPECT_GT (differing, restored.getNumSamples() / 2) << "the restored session should not sound like a fresh instance";
+    // Sample for sample what the session played before it was saved, from
+    // the instance that restored it and from the one that restored its save.
+    EXPECT_EQ (differing (restored, original), 0);
+    EXPECT_EQ (differing (resaved, original), 0);
+    EXPECT_EQ (differing (again, original), 0);
+    EXPECT_GT (differing (restored, plain), restored.getNumSamples() / 2)
+        << "the restored session should not sound like a fresh instance";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Wrapper, ::testing::Values ("VST3", "LV2"));

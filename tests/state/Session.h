@@ -1,8 +1,9 @@
 #pragma once
 
 // A producer's session with every part the saved state carries: moved
-// parameters, track sources (a library sample, the GRUM synth), a learned style that plays, and
-// two pins whose steps have chances and shifts off any rounding grid.
+// parameters, track sources (the classic synth, a library sample, the GRUM
+// synth), a learned style that plays, and two pins whose steps have chances
+// and shifts off any rounding grid.
 
 #include "PluginProcessor.h"
 #include "conductor/Conductor.h"
@@ -81,6 +82,7 @@ inline void build (GrumProcessor& p)
     setPlain (p, "b5djup", -0.55f);
     setPlain (p, "lvl2", 1.2f);
     setPlain (p, "eko4", 0.31f);
+    p.setLaneSource (HAT, "synt");
     p.setLaneSource (CLICK, "P14_Clave");
     p.setLaneSource (PERC, "grum:3:17");
     p.setLaneSource (BAS, "B06_FM_Bass_F");

@@ -100,7 +100,12 @@ OfflineHost::~OfflineHost()
 
 juce::String OfflineHost::set (const juce::String& id, float plainValue)
 {
-    auto* p = proc->parameters().getParameter (id);
+    return setParameter (*proc, id, plainValue);
+}
+
+juce::String OfflineHost::setParameter (GrumProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* p = processor.parameters().getParameter (id);
     if (p == nullptr)
         return "unknown parameter \"" + id + "\"";
     const auto range = p->getNormalisableRange();

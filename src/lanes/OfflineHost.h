@@ -113,6 +113,8 @@ public:
     // Sets a parameter by ID to a plain value (a choice's index, 0/1 for a
     // switch). Returns "" or the reason it could not.
     juce::String set (const juce::String& id, float plainValue);
+    // The same for any processor, as a host would set it (message thread).
+    static juce::String setParameter (GrumProcessor& processor, const juce::String& id, float plainValue);
 
     // Hands the processor a MIDI buffer with no room reserved from now on,
     // as some hosts do.

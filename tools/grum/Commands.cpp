@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Args.h"
 #include "SongCommands.h"
 #include "Plugins.h"
 
@@ -70,17 +71,6 @@ const char* const kRenderHelp =
     "  --stems DIR         also one 24-bit WAV per track (after its inserts and hosted\n"
     "                      effect, at its level) and one of the echo return\n";
 
-// A whole number from a flag's value, within lo..hi.
-bool parseInt (const char* text, long long lo, long long hi, long long& value)
-{
-    char* end = nullptr;
-    const long long v = std::strtoll (text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi)
-        return false;
-    value = v;
-    return true;
-}
-
 // A track by number 0-5 or by name (any case); -1 when it is neither.
 int parseTrack (const std::string& text)
 {
@@ -93,15 +83,6 @@ int parseTrack (const std::string& text)
     return -1;
 }
 
-bool parseNumber (const char* text, double lo, double hi, double& value)
-{
-    char* end = nullptr;
-    const double v = std::strtod (text, &end);
-    if (end == text || *end != '\0' || ! std::isfinite (v) || v < lo || v > hi)
-        return false;
-    value = v;
-    return true;
-}
 } // namespace
 
 int render (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -163,12 +144,11 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             stemsPath = value;
         else if (flag == "--set")
         {
-            const std::string pair = value;
-            const auto eq = pair.find ('=');
+            std::string id;
             double v = 0.0;
-            if (eq == std::string::npos || eq == 0 || ! parseNumber (pair.c_str() + eq + 1, -1.0e9, 1.0e9, v))
-                return fail ("--set takes ID=VALUE, not \"" + pair + "\"");
-            sets.emplace_back (pair.substr (0, eq), v);
+            if (! parseSetting (value, id, v))
+                return fail ("--set takes ID=VALUE, not \"" + std::string (value) + "\"");
+            sets.emplace_back (id, v);
         }
         else if (flag == "--source")
         {

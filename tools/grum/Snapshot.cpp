@@ -1,5 +1,6 @@
 // grum snapshot: the editor as a PNG, after playing a song offline.
 
+#include "Args.h"
 #include "Commands.h"
 
 #include "ui/EditorSnapshot.h"
@@ -21,23 +22,6 @@ const char* const kSnapshotHelp =
     "  --seed N            song seed 1-9999 (default 126)\n"
     "  --bars B            bars played first, 1-100000 (default 16)\n"
     "  --set ID=VALUE      any parameter by ID, plain value (repeatable)\n";
-
-bool wholeNumber (const std::string& text, long long lo, long long hi, long long& out)
-{
-    try
-    {
-        size_t used = 0;
-        const long long v = std::stoll (text, &used);
-        if (used != text.size() || v < lo || v > hi)
-            return false;
-        out = v;
-        return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
-}
 } // namespace
 
 int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -72,27 +56,19 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
             o.english = value == "en";
         else if (flag == "--tab" && (value == "dirigent" || value == "banor" || value == "stok"))
             o.tab = value == "dirigent" ? 0 : (value == "banor" ? 1 : 2);
-        else if (flag == "--seed" && wholeNumber (value, 1, 9999, n))
+        else if (flag == "--seed" && parseInt (value.c_str(), 1, 9999, n))
             o.seed = (int) n;
-        else if (flag == "--bars" && wholeNumber (value, 1, 100000, n))
+        else if (flag == "--bars" && parseInt (value.c_str(), 1, 100000, n))
             o.bars = (int) n;
-        else if (flag == "--set" && value.find ('=') != std::string::npos && value.find ('=') > 0)
+        else if (flag == "--set")
         {
-            const auto eq = value.find ('=');
-            try
-            {
-                size_t used = 0;
-                const float v = std::stof (value.substr (eq + 1), &used);
-                if (used != value.size() - eq - 1)
-                    return fail ("--set takes ID=VALUE, not \"" + value + "\"");
-                o.sets.emplace_back (juce::String (value.substr (0, eq)), v);
-            }
-            catch (...)
-            {
+            std::string id;
+            double v = 0.0;
+            if (! parseSetting (value, id, v))
                 return fail ("--set takes ID=VALUE, not \"" + value + "\"");
-            }
+            o.sets.emplace_back (juce::String (id), (float) v);
         }
-        else if (flag == "--out" || flag == "--lang" || flag == "--tab" || flag == "--seed" || flag == "--bars" || flag == "--set")
+        else if (flag == "--out" || flag == "--lang" || flag == "--tab" || flag == "--seed" || flag == "--bars")
             return fail ("bad value for " + flag + ": \"" + value + "\"");
         else
             return fail ("unknown argument \"" + flag + "\"");

@@ -2,6 +2,7 @@
 // learned from MIDI loops, on the processor the plug-in runs.
 
 #include "SongCommands.h"
+#include "Args.h"
 
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
@@ -21,39 +22,6 @@ namespace cli
 
 namespace
 {
-bool parseWhole (const char* text, long long lo, long long hi, long long& value)
-{
-    char* end = nullptr;
-    const long long v = std::strtoll (text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi)
-        return false;
-    value = v;
-    return true;
-}
-
-bool parseReal (const char* text, double lo, double hi, double& value)
-{
-    char* end = nullptr;
-    const double v = std::strtod (text, &end);
-    if (end == text || *end != '\0' || ! std::isfinite (v) || v < lo || v > hi)
-        return false;
-    value = v;
-    return true;
-}
-
-// Sets a parameter by ID to a plain value; "" or why not.
-juce::String setParameter (GrumProcessor& processor, const juce::String& id, double plain)
-{
-    auto* p = processor.parameters().getParameter (id);
-    if (p == nullptr)
-        return "unknown parameter \"" + id + "\"";
-    const auto range = p->getNormalisableRange();
-    if (plain < range.start || plain > range.end)
-        return id + " takes values from " + juce::String (range.start) + " to " + juce::String (range.end);
-    p->setValueNotifyingHost (p->convertTo0to1 ((float) plain));
-    return {};
-}
-
 juce::File fileAt (const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
@@ -100,25 +68,24 @@ int exportMidi (int argc, const char* const* argv, std::ostream& out, std::ostre
         const char* value = argv[++a];
         bool ok = true;
         if (flag == "--seed")
-            ok = parseWhole (value, 1, 9999, seed);
+            ok = parseInt (value, 1, 9999, seed);
         else if (flag == "--bars")
-            ok = parseWhole (value, 1, 100000, bars);
+            ok = parseInt (value, 1, 100000, bars);
         else if (flag == "--tempo")
-            ok = parseReal (value, 20.0, 400.0, tempo);
+            ok = parseNumber (value, 20.0, 400.0, tempo);
         else if (flag == "--sample-rate")
-            ok = parseReal (value, 8000.0, 384000.0, sampleRate);
+            ok = parseNumber (value, 8000.0, 384000.0, sampleRate);
         else if (flag == "--out")
             outPath = value;
         else if (flag == "--state-in")
             stateIn = value;
         else if (flag == "--set")
         {
-            const std::string pair = value;
-            const auto eq = pair.find ('=');
+            std::string id;
             double v = 0.0;
-            if (eq == std::string::npos || eq == 0 || ! parseReal (pair.c_str() + eq + 1, -1.0e9, 1.0e9, v))
-                return fail ("--set takes ID=VALUE, not \"" + pair + "\"");
-            sets.emplace_back (pair.substr (0, eq), v);
+            if (! parseSetting (value, id, v))
+                return fail ("--set takes ID=VALUE, not \"" + std::string (value) + "\"");
+            sets.emplace_back (id, v);
         }
         else
             return fail ("unknown argument \"" + flag + "\"");
@@ -135,7 +102,7 @@ int exportMidi (int argc, const char* const* argv, std::ostream& out, std::ostre
     if (seed > 0)
         sets.insert (sets.begin(), { "seed", (double) seed });
     for (const auto& [id, v] : sets)
-        if (const auto problem = setParameter (processor, id, v); problem.isNotEmpty())
+        if (const auto problem = grum::OfflineHost::setParameter (processor, id, (float) v); problem.isNotEmpty())
             return fail (problem.toStdString());
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -174,7 +141,7 @@ int learn (int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 renderPath = value;
             else if (flag == "--state-out")
                 stateOut = value;
-            else if (! parseWhole (value, 1, 100000, bars))
+            else if (! parseInt (value, 1, 100000, bars))
                 return fail ("bad value for --bars: \"" + std::string (value) + "\"");
             continue;
         }
@@ -204,8 +171,8 @@ int learn (int argc, const char* const* argv, std::ostream& out, std::ostream& e
         host.collectEvents = host.collectMidi = false;
         auto& processor = host.processor();
         processor.setLearnedStyle (result.style);
-        setParameter (processor, "stil", 17.0);
-        setParameter (processor, "tempo", (double) result.style.def.bpm);
+        host.set ("stil", 17.0f);
+        host.set ("tempo", (float) result.style.def.bpm);
         if (! stateOut.empty())
             if (const auto problem = saveState (processor, fileAt (stateOut)); problem.isNotEmpty())
                 return fail (problem.toStdString());

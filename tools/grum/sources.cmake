@@ -1,6 +1,7 @@
 # The command-line tool's files: one file per command family, one line each.
 set(GRUM_CLI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Args.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Samples.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Snapshot.cpp

@@ -1,0 +1,37 @@
+#include "Args.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace cli
+{
+bool parseInt (const char* text, long long lo, long long hi, long long& value)
+{
+    char* end = nullptr;
+    const long long v = std::strtoll (text, &end, 10);
+    if (end == text || *end != '\0' || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseNumber (const char* text, double lo, double hi, double& value)
+{
+    char* end = nullptr;
+    const double v = std::strtod (text, &end);
+    if (end == text || *end != '\0' || ! std::isfinite (v) || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseSetting (const std::string& pair, std::string& id, double& value)
+{
+    const auto eq = pair.find ('=');
+    if (eq == std::string::npos || eq == 0 || ! parseNumber (pair.c_str() + eq + 1, -1.0e9, 1.0e9, value))
+        return false;
+    id = pair.substr (0, eq);
+    return true;
+}
+
+} // namespace cli

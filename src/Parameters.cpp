@@ -2,6 +2,7 @@
 
 #include "conductor/Types.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace params
@@ -203,6 +204,45 @@ void Pointers::lookUp (juce::AudioProcessorValueTreeState& tree)
         las[(size_t) t] = find (trackParamId ("las", t));
         eko[(size_t) t] = find (trackParamId ("eko", t));
     }
+}
+
+int index (float v, int lo, int hi) noexcept
+{
+    if (! std::isfinite (v))
+        return lo;
+    return (int) std::clamp (std::trunc (v), (float) lo, (float) hi);
+}
+
+void Pointers::readSong (grum::Settings& s) const noexcept
+{
+    static constexpr int kFrasBars[4] = { 4, 8, 16, 32 };
+    static constexpr int kLangdBars[5] = { 64, 128, 192, 256, 512 };
+    s.seed = index (get (seed), 1, 9999);
+    s.style = index (get (stil), 0, 17) - 1;
+    s.phraseBars = kFrasBars[index (get (fras), 0, 3)];
+    s.songBars = kLangdBars[index (get (langd), 0, 4)];
+    s.chaos = get (kaos);
+    s.energyAuto = get (energiAuto) > 0.5f;
+    s.energy = get (energi);
+    s.endless = get (evighet) > 0.5f;
+    s.styleWander = get (stilVandring) > 0.5f;
+    s.keyWander = get (tonVandring) > 0.5f;
+    for (int t = 0; t < kNumTracks; ++t)
+        s.locked[t] = las[(size_t) t]->load (std::memory_order_relaxed) > 0.5f;
+}
+
+void Pointers::readLane (int n, grum::LaneValues& v) const noexcept
+{
+    const auto& p = lane[(size_t) n];
+    auto value = [&p] (int which) { return p[(size_t) which]->load (std::memory_order_relaxed); };
+    v.target = index (value (mal), 0, 11);
+    v.track = index (value (spar), 0, 6);
+    v.steps = index (value (steg), 1, 32);
+    v.hits = index (value (slag), 0, 32);
+    v.rotation = index (value (laneRot), 0, 31);
+    v.rate = index (value (takt), 0, 8);
+    v.depth = value (djup);
+    v.decay = value (decay);
 }
 
 } // namespace params

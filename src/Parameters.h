@@ -5,6 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "conductor/Types.h"
+#include "lanes/LaneValues.h"
+
 #include <array>
 #include <atomic>
 
@@ -84,6 +87,17 @@ struct Pointers
     void lookUp (juce::AudioProcessorValueTreeState& tree);
 
     float get (Global g) const noexcept { return global[(size_t) g]->load (std::memory_order_relaxed); }
+
+    // What shapes the song: seed, style, phrase and song length, KAOS, energy,
+    // the switches and the track locks. The learned style and the pins are the
+    // caller's to fill. Any thread; never allocates.
+    void readSong (grum::Settings& s) const noexcept;
+    // Lane n's eight controls (0-7). Any thread; never allocates.
+    void readLane (int n, grum::LaneValues& lane) const noexcept;
 };
+
+// A stored float parameter truncated toward zero and limited to lo..hi: a host
+// may automate outside the range, and an index must never leave its table.
+int index (float v, int lo, int hi) noexcept;
 
 } // namespace params

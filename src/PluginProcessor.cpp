@@ -7,20 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr int kFrasBars[4] = { 4, 8, 16, 32 };
-constexpr int kLangdBars[5] = { 64, 128, 192, 256, 512 };
-
-// A stored float parameter truncated toward zero and limited to lo..hi: a host
-// may automate outside the range, and an index must never leave its table.
-int index (float v, int lo, int hi) noexcept
-{
-    if (! std::isfinite (v))
-        return lo;
-    return (int) std::clamp (std::trunc (v), (float) lo, (float) hi);
-}
-} // namespace
+using params::index;
 
 GrumProcessor::GrumProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -371,18 +358,7 @@ void GrumProcessor::snapshotParameters() noexcept
     using namespace params;
     auto& s = current;
 
-    s.seed = index (ptr.get (seed), 1, 9999);
-    s.style = index (ptr.get (stil), 0, 17) - 1;
-    s.phraseBars = kFrasBars[index (ptr.get (fras), 0, 3)];
-    s.songBars = kLangdBars[index (ptr.get (langd), 0, 4)];
-    s.chaos = ptr.get (kaos);
-    s.energyAuto = ptr.get (energiAuto) > 0.5f;
-    s.energy = ptr.get (energi);
-    s.endless = ptr.get (evighet) > 0.5f;
-    s.styleWander = ptr.get (stilVandring) > 0.5f;
-    s.keyWander = ptr.get (tonVandring) > 0.5f;
-    for (int t = 0; t < kNumTracks; ++t)
-        s.locked[t] = ptr.las[(size_t) t]->load (std::memory_order_relaxed) > 0.5f;
+    ptr.readSong (s);
     const int learned = learnedIndex.load (std::memory_order_acquire);
     s.learned = learned >= 0 ? &learnedRecords[learned & 1].def : nullptr;
     s.learnedGeneration = learnedGeneration.load (std::memory_order_acquire);
@@ -420,19 +396,7 @@ void GrumProcessor::snapshotParameters() noexcept
     rack.setMix (mix);
 
     for (int n = 0; n < kNumBanor; ++n)
-    {
-        const auto& p = ptr.lane[(size_t) n];
-        auto value = [&p] (int which) { return p[(size_t) which]->load (std::memory_order_relaxed); };
-        auto& lane = laneStage.banor.lane[n];
-        lane.target = index (value (mal), 0, 11);
-        lane.track = index (value (spar), 0, 6);
-        lane.steps = index (value (steg), 1, 32);
-        lane.hits = index (value (slag), 0, 32);
-        lane.rotation = index (value (laneRot), 0, 31);
-        lane.rate = index (value (takt), 0, 8);
-        lane.depth = value (djup);
-        lane.decay = value (decay);
-    }
+        ptr.readLane (n, laneStage.banor.lane[n]);
 }
 
 void GrumProcessor::invalidateBarCache() noexcept

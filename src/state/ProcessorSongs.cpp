@@ -15,17 +15,6 @@
 
 namespace
 {
-constexpr int kFrasBars[4] = { 4, 8, 16, 32 };
-constexpr int kLangdBars[5] = { 64, 128, 192, 256, 512 };
-
-// As the audio thread reads a parameter: truncated, limited, finite.
-int whole (float v, int lo, int hi) noexcept
-{
-    if (! std::isfinite (v))
-        return lo;
-    return (int) std::clamp (std::trunc (v), (float) lo, (float) hi);
-}
-
 struct SystemRandom final : grum::RandomSource
 {
     juce::Random& r = juce::Random::getSystemRandom();
@@ -87,14 +76,14 @@ void GrumProcessor::resetIdeas()
 
 juce::String GrumProcessor::describeIdea() const
 {
-    const auto stil = whole (ptr.get (params::stil), 0, 17);
-    const auto seed = whole (ptr.get (params::seed), 1, 9999);
+    const auto stil = params::index (ptr.get (params::stil), 0, 17);
+    const auto seed = params::index (ptr.get (params::seed), 1, 9999);
     const auto learned = learnedStyle();
     const char* learnedName = hasLearnedStyle() ? learned.name : nullptr;
     const int kit = kitInForce;
     const std::string kitName = kit >= 0 && kit < grum::kNumKits ? grum::kKits[kit].name : "";
     return utf8 (grum::ideaDescription (ideaIndex, (int) ideas.size(), grum::styleNameForChoice (stil, seed, learnedName),
-                                        kitName, whole (ptr.get (params::rot), 0, 11)));
+                                        kitName, params::index (ptr.get (params::rot), 0, 11)));
 }
 
 juce::String GrumProcessor::stepIdea (int delta)
@@ -120,10 +109,10 @@ juce::String GrumProcessor::newIdea()
 
     SystemRandom random;
     grum::SongChoice now;
-    now.seed = whole (ptr.get (params::seed), 1, 9999);
-    now.style = whole (ptr.get (params::stil), 0, 17);
-    now.kit = whole (ptr.get (params::kit), 0, 44);
-    now.root = whole (ptr.get (params::rot), 0, 11);
+    now.seed = params::index (ptr.get (params::seed), 1, 9999);
+    now.style = params::index (ptr.get (params::stil), 0, 17);
+    now.kit = params::index (ptr.get (params::kit), 0, 44);
+    now.root = params::index (ptr.get (params::rot), 0, 11);
     const auto song = grum::drawNewSong (now, random);
 
     Idea idea = ideas[(size_t) ideaIndex];
@@ -147,7 +136,7 @@ juce::String GrumProcessor::similarIdea()
     ideas[(size_t) ideaIndex] = captureIdea();
 
     SystemRandom random;
-    const int seed = whole (ptr.get (params::seed), 1, 9999);
+    const int seed = params::index (ptr.get (params::seed), 1, 9999);
     Idea idea = ideas[(size_t) ideaIndex];
     idea.seed = grum::drawNewSeed (seed, random);
     // With AUTO the seed picks the style and the style the kit: both are
@@ -168,7 +157,7 @@ juce::String GrumProcessor::spark()
     for (int t = 0; t < grum::kNumLanes; ++t)
         locked[t] = ptr.las[(size_t) t]->load() > 0.5f;
     SystemRandom random;
-    const auto s = grum::drawSpark (locked, whole (ptr.get (params::kit), 0, 44), ptr.get (params::kaos),
+    const auto s = grum::drawSpark (locked, params::index (ptr.get (params::kit), 0, 44), ptr.get (params::kaos),
                                     ptr.get (params::svang), random);
     switch (s.kind)
     {
@@ -178,7 +167,7 @@ juce::String GrumProcessor::spark()
         case grum::SparkKind::Lane:
         {
             randomizeBana (s.lane);
-            const int track = whole (tree.getRawParameterValue (params::laneParamId (s.lane, params::spar))->load(), 0, 6);
+            const int track = params::index (tree.getRawParameterValue (params::laneParamId (s.lane, params::spar))->load(), 0, 6);
             const juce::String name = track == 6 ? juce::String ("ALLA") : juce::String (grum::laneName (track));
             return utf8 ("GNISTA: bana ") + juce::String (s.lane + 1) + utf8 (" på ") + name + utf8 (" fick ny rytm");
         }
@@ -221,35 +210,12 @@ grum::SongSetup GrumProcessor::songSetup (double bpmWanted, double sampleRate) c
     using namespace params;
     grum::SongSetup setup;
     auto& s = setup.settings;
-    s.seed = whole (ptr.get (seed), 1, 9999);
-    s.style = whole (ptr.get (stil), 0, 17) - 1;
-    s.phraseBars = kFrasBars[whole (ptr.get (fras), 0, 3)];
-    s.songBars = kLangdBars[whole (ptr.get (langd), 0, 4)];
-    s.chaos = ptr.get (kaos);
-    s.energyAuto = ptr.get (energiAuto) > 0.5f;
-    s.energy = ptr.get (energi);
-    s.endless = ptr.get (evighet) > 0.5f;
-    s.styleWander = ptr.get (stilVandring) > 0.5f;
-    s.keyWander = ptr.get (tonVandring) > 0.5f;
-    for (int t = 0; t < kNumTracks; ++t)
-        s.locked[t] = ptr.las[(size_t) t]->load() > 0.5f;
-    setup.rootNote = 36 + whole (ptr.get (rot), 0, 11);
+    ptr.readSong (s);
+    setup.rootNote = 36 + params::index (ptr.get (rot), 0, 11);
     setup.swing = ptr.get (svang);
     for (int n = 0; n < kNumBanor; ++n)
-    {
-        const auto& p = ptr.lane[(size_t) n];
-        auto value = [&p] (int which) { return p[(size_t) which]->load(); };
-        auto& lane = setup.lanes[n];
-        lane.target = whole (value (mal), 0, 11);
-        lane.track = whole (value (spar), 0, 6);
-        lane.steps = whole (value (steg), 1, 32);
-        lane.hits = whole (value (slag), 0, 32);
-        lane.rotation = whole (value (laneRot), 0, 31);
-        lane.rate = whole (value (takt), 0, 8);
-        lane.depth = value (djup);
-        lane.decay = value (decay);
-    }
-    setup.midiLayout = whole (ptr.get (kanaler), 0, 1);
+        ptr.readLane (n, setup.lanes[n]);
+    setup.midiLayout = params::index (ptr.get (kanaler), 0, 1);
     setup.bpm = bpmWanted > 0.0 ? bpmWanted : published.read().bpm;
     setup.sampleRate = sampleRate > 0.0 ? sampleRate : rate;
     return setup;

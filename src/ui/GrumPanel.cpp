@@ -258,6 +258,64 @@ void GrumPanel::refreshSlots()
     // track strip; the names and steps it draws are read on every tick.
 }
 
+//==============================================================================
+void GrumPanel::showMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult)
+{
+    if (holdingPrompts)
+    {
+        heldMenu = { std::move (menu), &target, std::move (onResult) };
+        return;
+    }
+    juce::Component::SafePointer<GrumPanel> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [safe, onResult = std::move (onResult)] (int id) {
+                            // The panel may be gone (language switch, editor closed).
+                            if (safe != nullptr && onResult)
+                                onResult (id);
+                        });
+}
+
+void GrumPanel::openChooser (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                             int chooserFlags, std::function<void (const juce::Array<juce::File>&)> onChosen)
+{
+    if (holdingPrompts)
+    {
+        heldChooser = { title, patterns, start, chooserFlags, std::move (onChosen) };
+        return;
+    }
+    // Destroying the older chooser closes its dialog without an answer, so
+    // only the newest dialog's choice is acted on.
+    chooser = std::make_unique<juce::FileChooser> (title, start, patterns);
+    juce::Component::SafePointer<GrumPanel> safe (this);
+    chooser->launchAsync (chooserFlags, [safe, onChosen = std::move (onChosen)] (const juce::FileChooser& fc) {
+        const auto files = fc.getResults();
+        if (safe != nullptr && ! files.isEmpty() && onChosen)
+            onChosen (files);
+    });
+}
+
+bool GrumPanel::answerMenu (int id)
+{
+    if (! heldMenu.onResult)
+        return false;
+    // Taken out first: the answer may open the next prompt.
+    auto onResult = std::move (heldMenu.onResult);
+    heldMenu = {};
+    onResult (id);
+    return true;
+}
+
+bool GrumPanel::answerChooser (const juce::Array<juce::File>& files)
+{
+    if (! heldChooser.onChosen)
+        return false;
+    auto onChosen = std::move (heldChooser.onChosen);
+    heldChooser = {};
+    if (! files.isEmpty())
+        onChosen (files);
+    return true;
+}
+
 void GrumPanel::mouseDown (const juce::MouseEvent& e)
 {
     if (logo.contains (e.getPosition()))

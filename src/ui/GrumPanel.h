@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,40 @@ public:
     AboutOverlay& about() noexcept { return aboutOverlay; }
     bool isStandalone() const noexcept { return standalone; }
 
+    //==========================================================================
+    // Menus and file dialogs. Every popup menu and file chooser the panel
+    // opens goes through these two, so that they open asynchronously in one
+    // way, a newer dialog replaces an older one, and the answers can also be
+    // given by code (tests, tools) instead of a user.
+    void showMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult);
+    // flags: juce::FileBrowserComponent flags. onChosen receives the chosen
+    // files; a cancelled dialog calls nothing.
+    void openChooser (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                      int chooserFlags, std::function<void (const juce::Array<juce::File>&)> onChosen);
+
+    // With prompts held, showMenu and openChooser put their menu or dialog
+    // here instead of on screen, where it waits for answerMenu/answerChooser.
+    struct PendingMenu
+    {
+        juce::PopupMenu menu;
+        juce::Component* target = nullptr;
+        std::function<void (int)> onResult;
+    };
+    struct PendingChooser
+    {
+        juce::String title, patterns;
+        juce::File start;
+        int flags = 0;
+        std::function<void (const juce::Array<juce::File>&)> onChosen;
+    };
+    void holdPrompts (bool hold) noexcept { holdingPrompts = hold; }
+    const PendingMenu* pendingMenu() const noexcept { return heldMenu.onResult ? &heldMenu : nullptr; }
+    const PendingChooser* pendingChooser() const noexcept { return heldChooser.onChosen ? &heldChooser : nullptr; }
+    // Answers the held menu with an item id (0 = dismissed); false when none waits.
+    bool answerMenu (int id);
+    // Answers the held dialog (an empty list = cancelled); false when none waits.
+    bool answerChooser (const juce::Array<juce::File>& files);
+
 private:
     void timerCallback() override;
 
@@ -167,6 +202,12 @@ private:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
 
     AboutOverlay aboutOverlay;
+
+    // The one open file dialog; a new one replaces (and closes) it.
+    std::unique_ptr<juce::FileChooser> chooser;
+    bool holdingPrompts = false;
+    PendingMenu heldMenu;
+    PendingChooser heldChooser;
 
     juce::Rectangle<int> headerText, headerMeters, headerPhase;
     juce::Rectangle<int> header, logo, arcStrip, tracks, bottom, statusLine, content;

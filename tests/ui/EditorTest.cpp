@@ -3,97 +3,12 @@
 // card, the read-outs after playing to a known bar, and the refresh tick that
 // repaints only what changed. Runs under a virtual display in `make test`.
 
-#include <gtest/gtest.h>
+#include "EditorFixture.h"
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
-#include "conductor/BarDump.h"
-#include "lanes/OfflineHost.h"
-
-#include <cmath>
-#include <map>
-#include <sstream>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+using namespace editor_tests;
 
 namespace
 {
-// Runs the message queue until `done` holds or two seconds pass.
-template <typename Condition>
-bool pumpUntil (Condition done)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::dispatchNextMessageOnSystemQueue (true);
-    return done();
-}
-
-void pumpFor (int milliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < deadline)
-        juce::dispatchNextMessageOnSystemQueue (true);
-}
-
-juce::MouseEvent clickAt (juce::Component& c, float x, float y)
-{
-    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), { x, y }, juce::Time(), 1, false };
-}
-
-// Counts the gestures and value changes the host would see, per parameter.
-struct HostSide : juce::AudioProcessorListener
-{
-    std::map<int, int> begins, ends, changes;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
-};
-
-class Editor : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        sprak::setInstallningsmapp (folder.getFile());
-        saveLanguage ("sv");
-        host.collectAudio = host.collectEvents = host.collectMidi = false;
-    }
-    void TearDown() override
-    {
-        sprak::setInstallningsmapp ({});
-        folder.getFile().deleteRecursively();
-    }
-    void saveLanguage (const char* value)
-    {
-        folder.getFile().createDirectory();
-        juce::PropertiesFile file (sprak::installningsfil(), sprak::installningar());
-        file.setValue ("sprak", value);
-        ASSERT_TRUE (file.saveIfNeeded());
-    }
-    juce::String savedLanguage() const
-    {
-        juce::PropertiesFile file (sprak::installningsfil(), sprak::installningar());
-        return file.getValue ("sprak");
-    }
-    std::unique_ptr<GrumEditor> open()
-    {
-        return std::unique_ptr<GrumEditor> (dynamic_cast<GrumEditor*> (host.processor().createEditor()));
-    }
-    void play (double bars)
-    {
-        host.playHead().setPlaying (true);
-        host.render ((std::int64_t) std::llround (bars * 4.0 * 60.0 / host.playHead().bpm() * host.sampleRate()));
-    }
-    juce::RangedAudioParameter& param (const char* id) { return *host.processor().parameters().getParameter (id); }
-    int indexOf (const char* id) { return param (id).getParameterIndex(); }
-
-    juce::TemporaryFile folder;
-    grum::OfflineHost host { 48000.0, 512 };
-};
 
 TEST_F (Editor, EveryControlMovesItsParameterAsAGestureAndFollowsAutomation)
 {
@@ -352,5 +267,50 @@ TEST_F (Editor, ARefreshTickThatChangesNothingRepaintsNothing)
     EXPECT_TRUE (panel.status().isEmpty());
     panel.setStatus ("Kit: Test");
     EXPECT_EQ (panel.status(), "Kit: Test");
+}
+} // namespace
+
+namespace
+{
+TEST_F (Editor, HeldPromptsWaitForTheirAnswerAndANewerOneReplacesTheOlder)
+{
+    auto editor = open();
+    auto& panel = editor->panel();
+    panel.holdPrompts (true);
+    EXPECT_FALSE (panel.answerMenu (1));
+    EXPECT_FALSE (panel.answerChooser ({}));
+
+    std::vector<int> answers;
+    juce::PopupMenu first, second;
+    first.addItem (1, "a");
+    second.addItem (7, "b");
+    panel.showMenu (first, panel, [&] (int id) { answers.push_back (-id); });
+    panel.showMenu (second, panel, [&] (int id) { answers.push_back (id); });
+    ASSERT_NE (panel.pendingMenu(), nullptr);
+    EXPECT_EQ (panel.pendingMenu()->menu.getNumItems(), 1);
+    EXPECT_TRUE (panel.answerMenu (7));
+    EXPECT_EQ (answers, std::vector<int> { 7 }); // only the newer menu answered
+    EXPECT_EQ (panel.pendingMenu(), nullptr);
+
+    // A menu whose answer opens a dialog: the dialog waits in turn.
+    juce::Array<juce::File> chosen;
+    int calls = 0;
+    panel.showMenu (first, panel, [&] (int) {
+        panel.openChooser ("t", {}, "*.mid", 0, [&] (const juce::Array<juce::File>& files) {
+            chosen = files;
+            ++calls;
+        });
+    });
+    EXPECT_TRUE (panel.answerMenu (1));
+    ASSERT_NE (panel.pendingChooser(), nullptr);
+    EXPECT_EQ (panel.pendingChooser()->patterns, "*.mid");
+    EXPECT_TRUE (panel.answerChooser ({})); // cancelled: nothing is called
+    EXPECT_EQ (calls, 0);
+
+    panel.showMenu (first, panel, [&] (int) { panel.openChooser ("t", {}, "*", 0, [&] (const juce::Array<juce::File>& files) { chosen = files, ++calls; }); });
+    panel.answerMenu (1);
+    EXPECT_TRUE (panel.answerChooser ({ juce::File ("/tmp/x.mid") }));
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (chosen, juce::Array<juce::File> { juce::File ("/tmp/x.mid") });
 }
 } // namespace

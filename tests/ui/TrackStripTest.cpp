@@ -400,6 +400,17 @@ TEST_F (Strip, LoadingABundleTakesTheKindTheSlotWants)
     EXPECT_EQ (panel().strip (grum::STAB).fx.getButtonText(), "GRUM TES"); // cut to 8 characters
     EXPECT_EQ (colourOf (panel().strip (grum::STAB).fx), coldDk.darker (0.5f));
 
+    // A bundle with only an effect, loaded as an instrument: the effect is
+    // taken, and with nothing to link the status says how to link by hand.
+    const juce::TemporaryFile scratch;
+    const auto onlyGain = scratch.getFile().getChildFile ("OnlyGain.lv2");
+    ASSERT_TRUE (onlyGain.createDirectory());
+    ASSERT_TRUE (onlyGain.getChildFile ("manifest.ttl").replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<" + kGain + "> a lv2:Plugin .\n"));
+    panel().loadPlugin (grum::KICK, false, onlyGain);
+    EXPECT_EQ (rack().slot (grum::KICK, false).description().fileOrIdentifier, kGain);
+    EXPECT_EQ (panel().status(), "OnlyGain spelar nu KICK. Tryck M1–M4 och vrid en ratt för att koppla dirigenten.");
+    scratch.getFile().deleteRecursively();
+
     // A file without a plug-in: the slot keeps what it had.
     const juce::TemporaryFile text (".txt");
     ASSERT_TRUE (text.getFile().replaceWithText ("no plug-in here"));

@@ -6,6 +6,8 @@
 //                     published values, then repaint only what changed
 //                     (the audio for those 33 ms is rendered untimed)
 //   QuietRefreshTick  a tick with nothing new to show: it must repaint nothing
+//   StripRefresh      the track strip's once-a-second refresh with nothing
+//                     changed: every text and colour compared, none set
 // Counters: areas and pixels repainted per tick. Nothing is put on screen, so
 // no display is needed.
 
@@ -74,6 +76,11 @@ __attribute__ ((noinline)) int tickOnce (Playing& song, juce::Image& image, std:
     return areas;
 }
 
+__attribute__ ((noinline)) void refreshStripOnce (GrumPanel& panel)
+{
+    panel.refreshSlots();
+}
+
 juce::ScopedJuceInitialiser_GUI& framework()
 {
     static juce::ScopedJuceInitialiser_GUI f;
@@ -139,4 +146,14 @@ void QuietRefreshTick (benchmark::State& state)
     state.counters["pixels"] = (double) pixels / (double) ticks;
 }
 BENCHMARK (QuietRefreshTick)->Unit (benchmark::kMicrosecond);
+
+void StripRefresh (benchmark::State& state)
+{
+    framework();
+    Playing song;
+    auto& panel = song.editor->panel();
+    for (auto _ : state)
+        refreshStripOnce (panel);
+}
+BENCHMARK (StripRefresh)->Unit (benchmark::kMicrosecond);
 } // namespace

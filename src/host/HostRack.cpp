@@ -172,6 +172,8 @@ void HostRack::Slot::parameterValueChanged (int parameterIndex, float newValue)
     if (locking)
         unlock();
     learn.store (-1);
+    if (links != nullptr)
+        ++*links;
     if (changes != nullptr)
         ++*changes;
 }
@@ -215,7 +217,10 @@ HostRack::HostRack()
 {
     for (auto* slots : { instruments, effects })
         for (int t = 0; t < grum::kNumLanes; ++t)
+        {
             slots[t].changes = &changes;
+            slots[t].links = &links;
+        }
 }
 
 HostRack::~HostRack()
@@ -245,8 +250,16 @@ juce::AudioPluginFormatManager& HostRack::formats()
     formatManager->addFormat (lv2);
     // The standard folders are read when the format is made; LV2_PATH adds
     // the user's own, as every LV2 host does.
+    // A relative folder is taken from the working folder: the LV2 world
+    // rejects (and then crashes on) anything but an absolute one.
     if (const char* extra = std::getenv ("LV2_PATH"); extra != nullptr && *extra != 0)
-        lv2->searchPathsForPlugins (juce::FileSearchPath (juce::String (extra).replaceCharacter (':', ';')), true, false);
+    {
+        juce::FileSearchPath folders;
+        for (const auto& folder : juce::StringArray::fromTokens (juce::String (extra), ":", ""))
+            if (folder.isNotEmpty())
+                folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
+        lv2->searchPathsForPlugins (folders, true, false);
+    }
 #endif
     return *formatManager;
 }
@@ -382,6 +395,56 @@ juce::Array<juce::PluginDescription> HostRack::discover()
             f->findAllTypesForFile (types, id);
             for (auto* d : types)
                 found.add (*d);
+        }
+    }
+    return found;
+}
+
+juce::Array<juce::PluginDescription> HostRack::typesInFile (const juce::File& file)
+{
+    juce::Array<juce::PluginDescription> found;
+    auto collect = [&found] (juce::AudioPluginFormat& f, const juce::StringArray& ids) {
+        const int before = found.size();
+        for (const auto& id : ids)
+        {
+            juce::OwnedArray<juce::PluginDescription> types;
+            f.findAllTypesForFile (types, id);
+            for (auto* d : types)
+                found.add (*d);
+        }
+        return found.size() > before;
+    };
+
+    const auto path = file.getFullPathName();
+    for (auto* f : formats().getFormats())
+    {
+        if (f->getName() != "LV2")
+        {
+            if (f->fileMightContainThisPluginType (path))
+                collect (*f, { path });
+            continue;
+        }
+        // An LV2 plug-in is known by its URI, not its file: ask for each URI
+        // the bundle's manifest names (prefixes and binaries are URIs too, but
+        // only plug-ins are found), reading the bundle's folder into the
+        // format's world first when it does not know them yet.
+        const auto manifest = file.getChildFile ("manifest.ttl");
+        if (! file.isDirectory() || ! manifest.existsAsFile())
+            continue;
+        const auto text = manifest.loadFileAsString();
+        juce::StringArray uris;
+        for (int at = text.indexOfChar ('<'); at >= 0; at = text.indexOfChar (at + 1, '<'))
+        {
+            const int end = text.indexOfChar (at, '>');
+            if (end < 0)
+                break;
+            if (const auto uri = text.substring (at + 1, end); uri.contains (":"))
+                uris.addIfNotAlreadyThere (uri);
+        }
+        if (! collect (*f, uris))
+        {
+            f->searchPathsForPlugins (juce::FileSearchPath (file.getParentDirectory().getFullPathName()), false, false);
+            collect (*f, uris);
         }
     }
     return found;

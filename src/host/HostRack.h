@@ -95,6 +95,7 @@ public:
         void stopListening();                         // message thread
 
         std::atomic<int>* changes = nullptr;
+        std::atomic<int>* links = nullptr;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::PluginDescription desc;
         std::atomic<int> busy { 0 };
@@ -151,6 +152,11 @@ public:
     // discover() lists it; "" and the description, or the error text.
     juce::String describe (const juce::String& pathUriOrName, juce::PluginDescription& result);
 
+    // Every plug-in type a file holds, asked of each format in order (Audio
+    // Unit, VST3, LV2): a VST3 or AU bundle, or an LV2 bundle folder (whose
+    // manifest names its plug-ins). Empty when none is found.
+    juce::Array<juce::PluginDescription> typesInFile (const juce::File& file);
+
     // Every plug-in installed in the standard folders of each format (VST3
     // bundles, LV2 through its search path and LV2_PATH).
     juce::Array<juce::PluginDescription> discover();
@@ -175,6 +181,9 @@ public:
     Slot& slot (int track, bool effect) noexcept { return (effect ? effects : instruments)[juce::jlimit (0, 5, track)]; }
     // Increased after every change the panel must show. Any thread.
     int changeCount() const noexcept { return changes.load(); }
+    // Increased when a learn completes (a moved parameter became a macro's),
+    // so the panel can tell a finished learn from other changes. Any thread.
+    int linkCount() const noexcept { return links.load(); }
 
     // The saved song's "RACK" element: one SLOT per loaded slot (instruments
     // first), with the plug-in's description, state and mappings. Message
@@ -244,7 +253,7 @@ private:
                        const juce::MemoryBlock& state, bool effect, bool remember);
     static void allocateChannels (Slot& s, int maximumBlock);
 
-    std::atomic<int> changes { 0 };
+    std::atomic<int> changes { 0 }, links { 0 };
     std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
     Slot instruments[grum::kNumLanes];
     Slot effects[grum::kNumLanes];

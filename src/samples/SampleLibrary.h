@@ -19,6 +19,28 @@
 #include <string>
 #include <vector>
 
+// The categories the sound menus list, in menu order: the code categoryOf
+// gives and the Swedish display name.
+struct SampleCategory
+{
+    const char* code;
+    const char* name; // UTF-8
+};
+constexpr int kNumSampleCategories = 11;
+constexpr SampleCategory kSampleCategories[kNumSampleCategories] = {
+    { "K", "Kickar" },
+    { "H", "Hats och cymbaler" },
+    { "C", "Clap och snare" },
+    { "P", "Perc" },
+    { "B", "Bas" },
+    { "S", "Stabs och ackord" },
+    { "L", "Leads" },
+    { "T", "Texturer" },
+    { "V", "Röster" },
+    { "X", "FX" },
+    { "F", "Smedja" },
+};
+
 class SampleLibrary
 {
 public:

@@ -3,10 +3,12 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
+#include "ui/Look.h"
 #include "ui/Sprak.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace ui
 {
@@ -24,6 +26,12 @@ juce::Image snapshot (const SnapshotOptions& o, juce::String& error)
     }
     for (const auto& [id, value] : o.sets)
         if (auto problem = host.set (id, value); problem.isNotEmpty())
+        {
+            error = problem;
+            return {};
+        }
+    if (o.prepare)
+        if (auto problem = o.prepare (host.processor()); problem.isNotEmpty())
         {
             error = problem;
             return {};
@@ -51,11 +59,19 @@ juce::Image snapshot (const SnapshotOptions& o, juce::String& error)
         }
     }
 
-    // The dice show a random face; a fixed draw makes the picture repeatable.
-    juce::Random::getSystemRandom().setSeed (1);
     GrumEditor editor (host.processor());
     editor.panel().showTab (o.tab);
     editor.panel().refresh();
+    // The dice show a random face, drawn from the process-wide generator that
+    // other threads may draw from too: fixed faces make the picture repeatable.
+    int face = 0;
+    std::function<void (juce::Component&)> fixFaces = [&] (juce::Component& c) {
+        if (auto* die = dynamic_cast<DiceButton*> (&c))
+            die->face = face++ % 6 + 1;
+        for (auto* child : c.getChildren())
+            fixFaces (*child);
+    };
+    fixFaces (editor);
     if (o.about)
         editor.panel().mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 20.0f },
                                                     {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor.panel(), &editor.panel(),

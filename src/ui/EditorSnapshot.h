@@ -7,8 +7,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
+
+class GrumProcessor;
 
 namespace ui
 {
@@ -21,6 +24,9 @@ struct SnapshotOptions
     int seed = 126;
     int bars = 16;                                    // bars played before the picture
     std::vector<std::pair<juce::String, float>> sets; // parameter ID, plain value
+    // Called after the parameters are set and before the song plays, to host
+    // plug-ins or choose sounds; returns "" or what went wrong.
+    std::function<juce::String (GrumProcessor&)> prepare;
     // Where the language choice is written for the editor to read; never the
     // user's own settings.
     juce::File settingsFolder;

@@ -99,6 +99,7 @@ GrumPanel::GrumPanel (GrumProcessor& p)
         trackDice[(size_t) t] = std::make_unique<DiceButton> (tr ("Nytt ljud av samma sort på ") + tr (grum::laneName (t)));
         trackDice[(size_t) t]->colour = laneColour (t);
     }
+    setUpStrip();
 
     setUpToggle (autoEnergi, "AUTO", "På: låtens båge styr energin. Av: ENERGI-ratten styr, live.", "energiAuto");
     setUpToggle (spela, "SPELA", "", "spela");
@@ -252,12 +253,6 @@ void GrumPanel::setStatus (const juce::String& text)
     repaint (statusLine);
 }
 
-void GrumPanel::refreshSlots()
-{
-    // The track strip's sound, effect and macro controls arrive with the
-    // track strip; the names and steps it draws are read on every tick.
-}
-
 //==============================================================================
 void GrumPanel::showMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult)
 {
@@ -363,11 +358,7 @@ void GrumPanel::resized()
     {
         auto row = rowsArea.removeFromTop (juce::jmin (rowsArea.getHeight(), 46));
         rows[(size_t) t] = row;
-        auto left = row.withTrimmedRight (juce::jmin (row.getWidth(), 466));
-        left.removeFromRight (juce::jmin (left.getWidth(), 8));
-        left.removeFromRight (juce::jmin (left.getWidth(), 52 + 2 + 52 + 8));
-        left.removeFromLeft (juce::jmin (left.getWidth(), 64 + 44 + 8));
-        activity[(size_t) t] = left;
+        layoutStripRow (t, row); // also sets the row's activity area
     }
 
     const int x = bottom.getX(), y = bottom.getY(), w = bottom.getWidth(), h = bottom.getHeight();
@@ -575,6 +566,21 @@ int GrumPanel::refresh()
     {
         lastKit = kitNow;
         refreshSlots();
+    }
+    {
+        // The strip follows the host rack: at once after a change or a
+        // completed learn, every tick while a learn waits (the macro blinks),
+        // and once a second for anything else.
+        auto& hosts = processor.hostRack();
+        const int links = hosts.linkCount(), changes = hosts.changeCount();
+        if (links != lastMacroLinks || changes != lastRackChanges || learnPending() || ticks % 30 == 0)
+        {
+            if (links != lastMacroLinks && lastMacroLinks >= 0)
+                setStatus (tr ("Kopplad! Dirigenten styr nu den ratten."));
+            lastMacroLinks = links;
+            lastRackChanges = changes;
+            refreshSlots();
+        }
     }
     const auto now = readFrame();
     angra.setEnabled (now.v.pinCount > 0);

@@ -49,8 +49,44 @@ public:
     // Replaces the status text (shown in cyan until the next call).
     void setStatus (const juce::String& text);
     const juce::String& status() const noexcept { return statusText; }
-    // Brings the track strip's texts up to date with the processor's sounds.
+    // Brings the track strip's texts, colours, tooltips and enabled states up
+    // to date with the processor's sounds and hosted plug-ins.
     void refreshSlots();
+
+    //==========================================================================
+    // The track strip: per track a LÅS toggle, EKO and NIV knobs, the sound
+    // button, a die (trackDice), the FX button, VISA and M1-M4.
+    struct StripRow
+    {
+        juce::TextButton las, sound, fx, visa;
+        Knob niv, eko;
+        std::array<juce::TextButton, 4> macros;
+    };
+    StripRow& strip (int t) noexcept { return stripRows[(size_t) juce::jlimit (0, 5, t)]; }
+    DiceButton& trackDie (int t) noexcept { return *trackDice[(size_t) juce::jlimit (0, 5, t)]; }
+    juce::Rectangle<int> rowArea (int t) const noexcept { return rows[(size_t) juce::jlimit (0, 5, t)]; }
+    juce::Rectangle<int> activityArea (int t) const noexcept { return activity[(size_t) juce::jlimit (0, 5, t)]; }
+
+    // The strip's menus and actions (PluginMenus.cpp). Message thread. Each
+    // menu is built by one function and answered by another, so that the
+    // menu and its outcome can be checked on their own.
+    void slotMenu (int track);
+    void fxMenu (int track);
+    void macroClicked (int track, int macro);
+    void dieClicked (int track);
+    juce::PopupMenu buildSlotMenu (int track, const juce::StringArray& sampleNames);
+    void slotMenuResult (int track, int id, const juce::StringArray& sampleNames);
+    juce::PopupMenu buildFxMenu (int track);
+    void fxMenuResult (int track, int id);
+    juce::PopupMenu buildMacroMenu (int track, int macro);
+    void macroMenuResult (int track, int macro, int id);
+    // Appends the favourites and sibling submenus of the slot kind.
+    void addPluginItems (juce::PopupMenu& menu, bool effect);
+    // Performs the ids both menus share (favourites, siblings, nudge,
+    // randomise, undo, auto-link); false for any other id.
+    bool handlePluginItem (int track, bool effect, int id);
+    // Loads the plug-in a file or bundle holds into the track's slot and reports.
+    void loadPlugin (int track, bool effect, const juce::File& file);
 
     // One 33 ms tick: reads the published values and invalidates only the
     // areas whose drawing changed. Returns how many areas it invalidated, so
@@ -171,6 +207,9 @@ private:
     bool sameTrack (const Frame& a, const Frame& b, int t, float flashA, float flashB) const noexcept;
 
     void layoutDirigent();
+    void setUpStrip();
+    void layoutStripRow (int t, juce::Rectangle<int> row);
+    bool learnPending();
     void layoutStok();
     void setUp (juce::TextButton&, const char* text, const char* tooltip);
     void setUpToggle (juce::TextButton&, const char* text, const char* tooltip, const char* id);
@@ -186,6 +225,7 @@ private:
     DiceButton kitDie;
     juce::TextButton nyIde, liknande, forra, nasta, gnista;
     std::array<std::unique_ptr<DiceButton>, 6> trackDice;
+    std::array<StripRow, 6> stripRows;
     int lastKit = -2;
     juce::TextButton autoEnergi, spela, midiUt, evighet, stilVandring, tonVandring;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
@@ -213,7 +253,7 @@ private:
     juce::Rectangle<int> header, logo, arcStrip, tracks, bottom, statusLine, content;
     std::array<juce::Rectangle<int>, 6> rows, activity;
     std::array<float, 6> flash {}, drawnFlash {};
-    int lastMacroLinks = -1;
+    int lastMacroLinks = -1, lastRackChanges = -1;
     int ticks = 0;
 
     const bool standalone;

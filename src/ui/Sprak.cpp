@@ -110,6 +110,8 @@ const Par kOrdlista[] = {
     { "Favoriter", "Favourites" },
     { "laddad.", "loaded." },
     { "rattar", "knobs" },
+    { "knuffade", "nudged" },
+    { "slumpade", "randomised" },
     { ". Ångra finns i menyn.", ". Undo is in the menu." },
     { "Slumpen ångrad.", "Randomising undone." },
     { "rattar kopplade till M1–M4.", "knobs linked to M1–M4." },

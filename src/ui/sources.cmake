@@ -8,5 +8,7 @@ list(APPEND GRUM_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Look.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AboutOverlay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GrumPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TrackStrip.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PluginMenus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshot.cpp
 )

@@ -1,5 +1,9 @@
 #include "Args.h"
 
+#include "conductor/Types.h"
+
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -32,6 +36,17 @@ bool parseSetting (const std::string& pair, std::string& id, double& value)
         return false;
     id = pair.substr (0, eq);
     return true;
+}
+
+int parseTrack (const std::string& text)
+{
+    long long t = 0;
+    if (parseInt (text.c_str(), 0, grum::kNumLanes - 1, t))
+        return (int) t;
+    for (int lane = 0; lane < grum::kNumLanes; ++lane)
+        if (juce::String (text).equalsIgnoreCase (grum::laneName (lane)))
+            return lane;
+    return -1;
 }
 
 } // namespace cli

@@ -71,18 +71,6 @@ const char* const kRenderHelp =
     "  --stems DIR         also one 24-bit WAV per track (after its inserts and hosted\n"
     "                      effect, at its level) and one of the echo return\n";
 
-// A track by number 0-5 or by name (any case); -1 when it is neither.
-int parseTrack (const std::string& text)
-{
-    long long t = 0;
-    if (parseInt (text.c_str(), 0, grum::kNumLanes - 1, t))
-        return (int) t;
-    for (int lane = 0; lane < grum::kNumLanes; ++lane)
-        if (juce::String (text).equalsIgnoreCase (grum::laneName (lane)))
-            return lane;
-    return -1;
-}
-
 } // namespace
 
 int render (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -159,21 +147,10 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
                 return fail ("--source takes T=SOURCE with T 0-5 or a track name, not \"" + pair + "\"");
             sources.emplace_back (track, pair.substr (eq + 1));
         }
-        else if (flag == "--plugin" || flag == "--fx")
+        else if (std::string problem; parseHostedOption (flag, value, hosted, problem))
         {
-            const std::string pair = value;
-            const auto eq = pair.find ('=');
-            const int track = eq == std::string::npos ? -1 : parseTrack (pair.substr (0, eq));
-            if (track < 0 || eq + 1 >= pair.size())
-                return fail (flag + " takes T=ID with T 0-5 or a track name, not \"" + pair + "\"");
-            hosted.push_back ({ track, pair.substr (eq + 1), flag == "--fx", false });
-        }
-        else if (flag == "--link")
-        {
-            const int track = parseTrack (value);
-            if (track < 0)
-                return fail ("--link takes a track, 0-5 or a name, not \"" + std::string (value) + "\"");
-            hosted.push_back ({ track, {}, false, true });
+            if (! problem.empty())
+                return fail (problem);
         }
         else
             return fail ("unknown argument \"" + flag + "\"");

@@ -1,5 +1,7 @@
 #include "Plugins.h"
 
+#include "Args.h"
+
 #include "PluginProcessor.h"
 #include "host/HostRack.h"
 
@@ -21,6 +23,32 @@ int plugins (int argc, const char* const*, std::ostream& out, std::ostream& err)
         out << d.pluginFormatName << '\t' << d.name << '\t' << category << '\t' << d.fileOrIdentifier << '\n';
     }
     return 0;
+}
+
+bool parseHostedOption (const std::string& flag, const std::string& value, std::vector<HostedPlugin>& hosted,
+                        std::string& problem)
+{
+    problem.clear();
+    if (flag == "--plugin" || flag == "--fx")
+    {
+        const auto eq = value.find ('=');
+        const int track = eq == std::string::npos ? -1 : parseTrack (value.substr (0, eq));
+        if (track < 0 || eq + 1 >= value.size())
+            problem = flag + " takes T=ID with T 0-5 or a track name, not \"" + value + "\"";
+        else
+            hosted.push_back ({ track, value.substr (eq + 1), flag == "--fx", false });
+        return true;
+    }
+    if (flag == "--link")
+    {
+        const int track = parseTrack (value);
+        if (track < 0)
+            problem = "--link takes a track, 0-5 or a name, not \"" + value + "\"";
+        else
+            hosted.push_back ({ track, {}, false, true });
+        return true;
+    }
+    return false;
 }
 
 std::string loadHostedPlugins (GrumProcessor& processor, const std::vector<HostedPlugin>& wanted, std::ostream& out)

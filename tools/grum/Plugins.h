@@ -24,6 +24,12 @@ struct HostedPlugin
     bool link = false;
 };
 
+// --plugin T=ID, --fx T=ID and --link T, as the commands that host plug-ins
+// take them: false when flag is none of these; otherwise appends to hosted,
+// or sets problem to what is wrong with the value.
+bool parseHostedOption (const std::string& flag, const std::string& value, std::vector<HostedPlugin>& hosted,
+                        std::string& problem);
+
 // Loads them into the processor's host rack; one line per slot on out.
 // Returns "" or what went wrong.
 std::string loadHostedPlugins (GrumProcessor& processor, const std::vector<HostedPlugin>& wanted, std::ostream& out);

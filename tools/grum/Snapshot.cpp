@@ -2,6 +2,7 @@
 
 #include "Args.h"
 #include "Commands.h"
+#include "Plugins.h"
 
 #include "ui/EditorSnapshot.h"
 
@@ -21,7 +22,10 @@ const char* const kSnapshotHelp =
     "  --about             with the about card open\n"
     "  --seed N            song seed 1-9999 (default 126)\n"
     "  --bars B            bars played first, 1-100000 (default 16)\n"
-    "  --set ID=VALUE      any parameter by ID, plain value (repeatable)\n";
+    "  --set ID=VALUE      any parameter by ID, plain value (repeatable)\n"
+    "  --plugin T=ID       a hosted instrument on track T, as grum render takes it\n"
+    "  --fx T=ID           a hosted effect on track T (repeatable)\n"
+    "  --link T            link M1-M4 to track T's instrument by parameter name\n";
 } // namespace
 
 int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -33,6 +37,7 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
 
     ui::SnapshotOptions o;
     std::string outPath;
+    std::vector<HostedPlugin> hosted;
     for (int a = 0; a < argc; ++a)
     {
         const std::string flag = argv[a];
@@ -68,6 +73,11 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
                 return fail ("--set takes ID=VALUE, not \"" + value + "\"");
             o.sets.emplace_back (juce::String (id), (float) v);
         }
+        else if (std::string problem; parseHostedOption (flag, value, hosted, problem))
+        {
+            if (! problem.empty())
+                return fail (problem);
+        }
         else if (flag == "--out" || flag == "--lang" || flag == "--tab" || flag == "--seed" || flag == "--bars")
             return fail ("bad value for " + flag + ": \"" + value + "\"");
         else
@@ -75,6 +85,11 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     if (outPath.empty())
         return fail ("--out FILE.png is required");
+
+    if (! hosted.empty())
+        o.prepare = [&hosted, &out] (GrumProcessor& processor) {
+            return juce::String (loadHostedPlugins (processor, hosted, out));
+        };
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (outPath));
     const juce::TemporaryFile settings;

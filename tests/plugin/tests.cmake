@@ -9,6 +9,7 @@ list(APPEND GRUM_PLUGIN_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TrackSoundTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RaceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GoldenRenderTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MixBalanceTest.cpp
 )
 
 if(NOT GRUM_ENGINE_ONLY)

@@ -28,6 +28,10 @@ public:
     double correlation() const noexcept { return correlationOf (ll, rr, lr); }
     double lowSideToMidDb() const noexcept { return ratioDb (lowSide, lowMid); }
     double lowCorrelation() const noexcept { return correlationOf (lowLl, lowRr, lowLr); }
+    // The side below the crossover against the whole mid: what a mono fold
+    // of the bass would lose, on the scale of the whole signal (a hi-hat has
+    // almost no bass, so its own low side/mid says little).
+    double lowSideToWholeMidDb() const noexcept { return ratioDb (lowSide, mid); }
 
     void reset() noexcept;
 

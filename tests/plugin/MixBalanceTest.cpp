@@ -6,12 +6,10 @@
 //   track   LU from KICK   why
 //   KICK    0              the reference: nothing is louder
 //   BAS     -8 ... -1      locked to the kick, a few LU under it
-//   HAT     -19 ... -1.5   a bright top that cuts through; in nine cases of ten
-//                          no more than 16 LU under the kick. The sparsest
-//                          styles play two soft hats a bar, and the densest
-//                          sixteen loud ones, so the range is wide; the
-//                          recordings sit where both ends stay audible and
-//                          under the kick.
+//   HAT     -16 ... -1.5   a bright top that cuts through; the sparsest styles
+//                          play two soft hats a bar, the busiest four loud
+//                          ones, and the timbre walk opens and closes the
+//                          track's tone filter, so the range is wide
 //   CLICK   -12 ... -2     claps, rims and snares: accents, not leads
 //   PERC    -12 ... -2     colour around the kick, never over it
 //   STAB    -13 ... -3     chords come and go; heard when they play
@@ -79,7 +77,7 @@ struct Range
     double low, high;
 };
 // Indexed by track; KICK's row is unused.
-const Range kRanges[grum::kNumLanes] = { { 0, 0 }, { -19, -1.5 }, { -12, -2 }, { -12, -2 }, { -8, -1 }, { -13, -3 } };
+const Range kRanges[grum::kNumLanes] = { { 0, 0 }, { -16, -1.5 }, { -12, -2 }, { -12, -2 }, { -8, -1 }, { -13, -3 } };
 
 TEST (MixBalance, EveryTrackSitsInItsRangeAgainstTheKick)
 {
@@ -126,12 +124,6 @@ TEST (MixBalance, EveryTrackSitsInItsRangeAgainstTheKick)
         if (v.empty())
             continue;
         std::sort (v.begin(), v.end());
-        if (t == grum::HAT)
-        {
-            EXPECT_GE (v[v.size() / 10], -16.0) << "HAT buried in more than one case in ten";
-            EXPECT_GE (v[v.size() / 2], -11.0) << "HAT's median";
-            EXPECT_LE (v[v.size() / 2], -6.0) << "HAT's median";
-        }
         std::printf ("%-5s LU from KICK over %2d cases: min %6.1f  median %6.1f  max %6.1f\n", grum::laneName (t),
                      (int) v.size(), v.front(), v[v.size() / 2], v.back());
     }

@@ -74,6 +74,11 @@ TEST (StereoImage, ReadsWidthAndBassPhase)
             EXPECT_LT (side, 0.0) << "mono reads -infinity";
         const double low = image.lowSideToMidDb();
         EXPECT_TRUE (! std::isfinite (low) || low <= c.lowSideMaxDb) << low;
+        if (c.lowRight > 0.0f)
+        {
+            // White side noise keeps 120 / 24000 of its power below 120 Hz: -38.4 dB.
+            EXPECT_LT (image.lowSideToWholeMidDb(), -35.0);
+        }
         EXPECT_GE (image.lowCorrelation(), c.lowCorrMin);
         EXPECT_LE (image.lowCorrelation(), c.lowCorrMax);
     }

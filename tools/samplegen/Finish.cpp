@@ -50,6 +50,17 @@ void level (Buf& b, double targetDb)
 void widen (Buf& b, double amount, double lowHz)
 {
     if (amount <= 0.0 || b.size() == 0) return;
+    if (b.stereo())
+    {
+        double mid = 0, side = 0;
+        for (int i = 0; i < b.size(); ++i)
+        {
+            const double m = b.l[(size_t) i] + b.r[(size_t) i], s = b.l[(size_t) i] - b.r[(size_t) i];
+            mid += m * m;
+            side += s * s;
+        }
+        if (side > 0.1 * mid) return;
+    }
     b.makeStereo();
     // Room for the diffuse copy to ring out; the finish trims what is silent.
     b.resize (b.size() + frames (0.2));
@@ -81,6 +92,22 @@ void widen (Buf& b, double amount, double lowHz)
         const double side = amount * hp2.hp (hp1.hp (s[(size_t) i]));
         b.l[(size_t) i] += side;
         b.r[(size_t) i] -= side;
+    }
+}
+
+void centreLows (Buf& b, double hz)
+{
+    if (! b.stereo()) return;
+    // Eighth order: a drone a fifth under the corner still leaves the side.
+    Svf hp[4];
+    for (auto& f : hp) f.set (hz, 0.707);
+    for (int i = 0; i < b.size(); ++i)
+    {
+        const double m = 0.5 * (b.l[(size_t) i] + b.r[(size_t) i]);
+        double s = 0.5 * (b.l[(size_t) i] - b.r[(size_t) i]);
+        for (auto& f : hp) s = f.hp (s);
+        b.l[(size_t) i] = m + s;
+        b.r[(size_t) i] = m - s;
     }
 }
 

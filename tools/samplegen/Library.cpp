@@ -1031,16 +1031,16 @@ double stereoWidth (const std::string& name)
     if (name.rfind ("Lp", 0) == 0) return 0.0;
     static const std::map<char, double> kByCategory {
         { 'K', 0.0 },
-        { 'H', 0.6 },
-        { 'C', 0.5 },
-        { 'P', 0.35 },
+        { 'H', 0.8 },
+        { 'C', 0.6 },
+        { 'P', 0.45 },
         { 'B', 0.0 },
-        { 'S', 0.5 },
+        { 'S', 0.6 },
         { 'L', 0.4 },
         { 'T', 0.6 },
         { 'V', 0.3 },
         { 'X', 0.5 },
-        { 'F', 0.35 },
+        { 'F', 0.45 },
     };
     const auto it = kByCategory.find (name[0]);
     return it != kByCategory.end() ? it->second : 0.0;

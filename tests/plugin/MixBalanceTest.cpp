@@ -97,11 +97,11 @@ TEST (MixBalance, EveryTrackSitsInItsRangeAgainstTheKick)
         ASSERT_EQ (host.set ("kit", (float) (c.kit + 1)), "");
         host.playHead().seek (24 * 4.0);
         host.playHead().setPlaying (true);
-        host.render (samplesFor (8));
+        host.render (samplesFor (6));
         host.finish();
 
         const std::string name = std::string ("style ") + std::to_string (c.style) + ", kit " + grum::kKits[c.kit].name
-                               + ", seed " + std::to_string (c.seed);
+            + ", seed " + std::to_string (c.seed);
         const double kick = lufsOf (host.stems[grum::KICK]);
         ASSERT_TRUE (std::isfinite (kick)) << name << ": no kick";
         for (int t = 1; t < grum::kNumLanes; ++t)

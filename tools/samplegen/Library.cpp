@@ -320,6 +320,9 @@ std::vector<Recipe> build()
     });
 
     //== H: hats and cymbals ===================================================
+    // The closed hats the kits lean on carry their energy from 4.5 kHz up, not
+    // from 7 kHz: the track's tone filter, which the song moves, would
+    // otherwise take them from present to gone between one style and the next.
     add ("H01_Closed", [] (Rand& r) { auto p = hatOf (0.045, 0.2); p.bp = 7000; p.hp = 4500; return hat (p, r); });
     add ("H02_Closed_Short", [] (Rand& r) { auto p = hatOf (0.04, 0.16); p.bp = 7000; p.hp = 4500; return hat (p, r); });
     add ("H03_Open", [] (Rand& r) { return hat (hatOf (0.42, 0.9), r); });
@@ -1007,19 +1010,19 @@ double targetLoudness (const std::string& name)
     // Recordings whose shape makes them sit louder or softer in a pattern
     // than their loudest 50 ms suggest, set against the rest of their kind.
     static const std::map<std::string, double> kTrim {
+        { "H01_Closed", 1.0 },
+        { "H02_Closed_Short", -1.5 },
         { "H05_Closed_12bit", -2.0 },
         { "H06_Industrial_6bit", -3.0 },
         { "H14_Hat_Closed_Crisp", 2.0 },
-        { "H01_Closed", 1.0 },
-        { "H02_Closed_Short", -1.5 },
         { "H18_Closed_Tight", -4.0 },
         { "H23_Smideshat", -2.0 },
+        { "P09_Blip", -3.0 },
         { "B05_Reese_Dist_F", 1.5 },
         { "B16_Hoover_Bass_F", 1.0 },
-        { "P09_Blip", -3.0 },
-        { "S07_Detroit_Strings_Fm", 3.0 },
         { "B17_Organ_Bass_F", -1.5 },
         { "B19_Rubber_Bass_F", -1.5 },
+        { "S07_Detroit_Strings_Fm", 3.0 },
     };
     const auto trim = kTrim.find (name);
     const auto it = kByCategory.find (name[0]);

@@ -11,3 +11,8 @@ list(APPEND GRUM_ENGINE_SOURCES
 list(APPEND GRUM_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Loudness.cpp
 )
+# What the stereo image of a render is: side/mid energy and correlation, also
+# below the bass crossover.
+list(APPEND GRUM_ENGINE_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/StereoImage.cpp
+)

@@ -9,6 +9,7 @@ list(APPEND GRUM_PLUGIN_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TrackSoundTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RaceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GoldenRenderTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MixBalanceTest.cpp
 )
 
 if(NOT GRUM_ENGINE_ONLY)
@@ -25,4 +26,7 @@ if(NOT GRUM_ENGINE_ONLY)
     add_test(NAME cli.render.host_clocks
         COMMAND sh -c "d=$(mktemp -d) && cd $d && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --events a.tsv > /dev/null && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --ppq-round 1920 --events b.tsv > /dev/null && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --ppq-round 960 --bpm-jitter 0.000000001 --block 64 --events c.tsv > /dev/null && cmp a.tsv b.tsv && cmp a.tsv c.tsv && $<TARGET_FILE:grum> render --bars 4 --tempo-to 140 | grep -q '126.0 to 140.0 BPM' && { $<TARGET_FILE:grum> render --ppq-round 0; test $? -eq 2; }")
     add_test(NAME cli.render.bad_block COMMAND sh -c "$<TARGET_FILE:grum> render --block 0; test $? -eq 2")
+    # The summary's stereo image, and with stems each one's loudness against KICK.
+    add_test(NAME cli.render.stem_loudness
+        COMMAND sh -c "d=$(mktemp -d) && cd $d && $<TARGET_FILE:grum> render --bars 4 --start-bar 24 --stems s > out.txt && grep -q '^stereo side/mid -[0-9.]* dB, correlation 0\\.[0-9]*; below 120 Hz' out.txt && grep -q '^stem HAT -[0-9.]* LUFS .* LU from KICK' out.txt && test $(grep -c '^stem ' out.txt) -eq 7 && test -s s/2_HAT.wav")
 endif()

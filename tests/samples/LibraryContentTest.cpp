@@ -7,6 +7,7 @@
 #include "samples/Kits.h"
 #include "samples/SampleEngine.h"
 #include "samples/SampleLibrary.h"
+#include "sound/StereoImage.h"
 
 #include <gtest/gtest.h>
 
@@ -237,3 +238,30 @@ TEST (LibraryContent, EveryKitPlaysEightBarsCleanly)
 }
 
 } // namespace
+
+// Recorded the way a finished track places them: kicks and basses in the
+// centre, hats, claps and chords spread, and every recording safe in mono
+// (never more side than mid) with nothing below 120 Hz off-centre.
+TEST (LibraryContent, KicksAndBassesCentredTheRestWideAllMonoSafe)
+{
+    for (const auto& d : library())
+    {
+        const auto category = SampleLibrary::categoryOf (d.name);
+        if (category == "Lp")
+            continue;
+        SCOPED_TRACE (d.name);
+        grum::StereoImage image (d.rate);
+        image.process (d.l.data(), d.r.empty() ? d.l.data() : d.r.data(), (int) d.l.size());
+        const double side = image.sideToMidDb(), low = image.lowSideToWholeMidDb();
+        EXPECT_TRUE (! std::isfinite (low) || low < -30.0) << low << " dB of side below 120 Hz";
+        EXPECT_TRUE (! std::isfinite (side) || side < 0.5) << side << " dB";
+        if (category == "K" || category == "B")
+        {
+            EXPECT_TRUE (! std::isfinite (side) || side < -8.0) << side << " dB";
+        }
+        else if (category == "H" || category == "C" || category == "S")
+        {
+            EXPECT_GT (side, -25.0);
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "lanes/OfflineHost.h"
 #include "samples/SampleLibrary.h"
 #include "sound/Loudness.h"
+#include "sound/StereoImage.h"
 
 #include <chrono>
 #include <cmath>
@@ -69,7 +70,9 @@ const char* const kRenderHelp =
     "  --state-in FILE     restore a saved state before playing (before --set and --source)\n"
     "  --state-out FILE    write the processor's saved state after playing\n"
     "  --stems DIR         also one 24-bit WAV per track (after its inserts and hosted\n"
-    "                      effect, at its level) and one of the echo return\n";
+    "                      effect, at its level) and one of the echo return; the\n"
+    "                      summary then gives each one's loudness and its distance\n"
+    "                      from KICK\n";
 
 } // namespace
 
@@ -243,6 +246,33 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
         << "peak " << decibels (meter.samplePeakDb(), "dBFS", "silent") << "\n"
         << "true peak " << decibels (truePeak.truePeakDb(), "dBTP", "silent") << "\n"
         << "loudness " << decibels (meter.integratedLufs(), "LUFS", "none (nothing above the -70 LUFS gate)") << "\n";
+    grum::StereoImage image (sampleRate);
+    image.process (host.audio.getReadPointer (0), host.audio.getReadPointer (1), (int) host.position());
+    out << std::setprecision (3) << "stereo side/mid " << decibels (image.sideToMidDb(), "dB", "-inf dB (mono)")
+        << ", correlation " << image.correlation() << "; below 120 Hz side/mid "
+        << decibels (image.lowSideToMidDb(), "dB", "-inf dB (mono)") << ", correlation " << image.lowCorrelation() << "\n";
+    if (! stemsPath.empty())
+    {
+        // Each track alone as it plays in this render (before the pump and the
+        // output stage), and how far it sits from KICK: the mix's balance.
+        double kick = 0.0;
+        for (int s = 0; s < grum::OfflineHost::kStems; ++s)
+        {
+            grum::LoudnessMeter stemMeter (sampleRate, 2);
+            const auto& stem = host.stems[s];
+            stemMeter.process (stem.getReadPointer (0), stem.getReadPointer (1), stem.getNumSamples());
+            const double lufs = stemMeter.integratedLufs();
+            if (s == 0)
+                kick = lufs;
+            out << "stem " << (s < grum::kNumLanes ? grum::laneName (s) : "ECHO") << ' '
+                << decibels (lufs, "LUFS", "silent");
+            if (s < grum::kNumLanes)
+                out << " [" << host.processor().laneSoundName (s) << "]";
+            if (s > 0 && std::isfinite (lufs) && std::isfinite (kick))
+                out << std::showpos << " (" << std::setprecision (1) << lufs - kick << " LU from KICK)" << std::noshowpos;
+            out << "\n";
+        }
+    }
     if (! eventsPath.empty())
         out << "events " << host.events.size() << "\n";
     if (! midiPath.empty())

@@ -47,6 +47,78 @@ void level (Buf& b, double targetDb)
 }
 } // namespace
 
+void widen (Buf& b, double amount, double lowHz)
+{
+    if (amount <= 0.0 || b.size() == 0) return;
+    if (b.stereo())
+    {
+        double mid = 0, side = 0;
+        for (int i = 0; i < b.size(); ++i)
+        {
+            const double m = b.l[(size_t) i] + b.r[(size_t) i], s = b.l[(size_t) i] - b.r[(size_t) i];
+            mid += m * m;
+            side += s * s;
+        }
+        if (side > 0.1 * mid) return;
+    }
+    b.makeStereo();
+    // Room for the diffuse copy to ring out; the finish trims what is silent.
+    b.resize (b.size() + frames (0.2));
+    // Mutually prime delays from 3 to 11 ms: dense enough that the copy is
+    // heard as space, not as an echo or a comb.
+    static const double kDelays[4] = { 0.0031, 0.0053, 0.0079, 0.0109 };
+    std::vector<double> s ((size_t) b.size());
+    for (int i = 0; i < b.size(); ++i) s[(size_t) i] = 0.5 * (b.l[(size_t) i] + b.r[(size_t) i]);
+    for (double d : kDelays)
+    {
+        const int n = frames (d);
+        const double g = 0.6;
+        std::vector<double> line ((size_t) n, 0.0);
+        size_t at = 0;
+        for (auto& x : s)
+        {
+            const double delayed = line[at];
+            const double v = x + g * delayed;
+            line[at] = v;
+            at = (at + 1) % (size_t) n;
+            x = delayed - g * v;
+        }
+    }
+    Svf hp1, hp2;
+    hp1.set (lowHz, 0.707);
+    hp2.set (lowHz, 0.707);
+    for (int i = 0; i < b.size(); ++i)
+    {
+        const double side = amount * hp2.hp (hp1.hp (s[(size_t) i]));
+        b.l[(size_t) i] += side;
+        b.r[(size_t) i] -= side;
+    }
+}
+
+void centreLows (Buf& b, double hz)
+{
+    if (! b.stereo()) return;
+    // Eighth order: a drone a fifth under the corner still leaves the side.
+    Svf hp[4];
+    for (auto& f : hp) f.set (hz, 0.707);
+    for (int i = 0; i < b.size(); ++i)
+    {
+        const double m = 0.5 * (b.l[(size_t) i] + b.r[(size_t) i]);
+        double s = 0.5 * (b.l[(size_t) i] - b.r[(size_t) i]);
+        for (auto& f : hp) s = f.hp (s);
+        b.l[(size_t) i] = m + s;
+        b.r[(size_t) i] = m - s;
+    }
+}
+
+void tameCrest (Buf& b, double drive)
+{
+    if (drive <= 1.0) return;
+    const double p = peakOf (b);
+    if (p <= 0) return;
+    b.apply ([p, drive] (double x) { return std::tanh (drive * x / p) / std::tanh (drive) * p; });
+}
+
 void finishOneShot (Buf& b, double targetDb, double maxSeconds)
 {
     // A gentle 10 Hz high-pass first, so the level measure sees no offset.

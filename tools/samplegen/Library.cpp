@@ -320,8 +320,11 @@ std::vector<Recipe> build()
     });
 
     //== H: hats and cymbals ===================================================
-    add ("H01_Closed", [] (Rand& r) { return hat (hatOf (0.045, 0.2), r); });
-    add ("H02_Closed_Short", [] (Rand& r) { return hat (hatOf (0.022, 0.12), r); });
+    // The closed hats the kits lean on carry their energy from 4.5 kHz up, not
+    // from 7 kHz: the track's tone filter, which the song moves, would
+    // otherwise take them from present to gone between one style and the next.
+    add ("H01_Closed", [] (Rand& r) { auto p = hatOf (0.045, 0.2); p.bp = 7000; p.hp = 4500; return hat (p, r); });
+    add ("H02_Closed_Short", [] (Rand& r) { auto p = hatOf (0.04, 0.16); p.bp = 7000; p.hp = 4500; return hat (p, r); });
     add ("H03_Open", [] (Rand& r) { return hat (hatOf (0.42, 0.9), r); });
     add ("H04_Ride", [] (Rand& r) { auto p = hatOf (1.4, 2.5); p.bell = 0.5; p.bellDecay = 1.8; p.noise = 0.5; p.bp = 8000; return hat (p, r); });
     add ("H05_Closed_12bit", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.bits = 12; p.sh = 2; return hat (p, r); });
@@ -333,11 +336,11 @@ std::vector<Recipe> build()
     add ("H11_Ride_Crunch", [] (Rand& r) { auto p = hatOf (1.2, 2.2); p.bell = 0.4; p.drive = 2.5; p.bits = 10; return hat (p, r); });
     add ("H12_Hat_Tape_909", [] (Rand& r) { auto p = hatOf (0.06, 0.25); p.tape = 0.6; return hat (p, r); });
     add ("H13_Hat_Shuffle_Fat", [] (Rand& r) { auto p = hatOf (0.08, 0.3); p.bp = 7500; p.hp = 5000; p.drive = 1.5; p.width = 1; return hat (p, r); });
-    add ("H14_Hat_Closed_Crisp", [] (Rand& r) { auto p = hatOf (0.035, 0.15); p.bp = 11000; p.hp = 8500; return hat (p, r); });
+    add ("H14_Hat_Closed_Crisp", [] (Rand& r) { auto p = hatOf (0.055, 0.2); p.bp = 9000; p.hp = 6000; return hat (p, r); });
     add ("H15_Hat_Open_House", [] (Rand& r) { auto p = hatOf (0.35, 0.8); p.tone = 1.05; p.width = 1; return hat (p, r); });
     add ("H16_Ride_Tech", [] (Rand& r) { auto p = hatOf (1.0, 2.0); p.bell = 0.45; p.bellHz = 3400; return hat (p, r); });
-    add ("H17_Closed_Clean", [] (Rand& r) { auto p = hatOf (0.04, 0.18); p.noise = 0.45; return hat (p, r); });
-    add ("H18_Closed_Tight", [] (Rand& r) { return hat (hatOf (0.028, 0.15), r); });
+    add ("H17_Closed_Clean", [] (Rand& r) { auto p = hatOf (0.04, 0.18); p.noise = 0.45; p.bp = 7000; p.hp = 4500; return hat (p, r); });
+    add ("H18_Closed_Tight", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.bp = 7000; p.hp = 4500; return hat (p, r); });
     add ("H19_Open_Clean", [] (Rand& r) { auto p = hatOf (0.38, 0.85); p.noise = 0.45; return hat (p, r); });
     add ("H20_Ride_Clean", [] (Rand& r) { auto p = hatOf (1.3, 2.4); p.bell = 0.5; return hat (p, r); });
     add ("H21_Hat_Pedal", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.attack = 0.003; p.tone = 0.9; p.bp = 8000; p.hp = 6000; return hat (p, r); });
@@ -502,7 +505,7 @@ std::vector<Recipe> build()
     add ("S06_Crushed_Noise_Chord", [] (Rand& r) { auto p = synthOf (F3, SAW, 2000, 1.0, 0.1, 0.3, 0.3, 0.25, 0.8); p.notes = kMinor7; p.noise = 0.3; p.bits = 6; p.sh = 4; p.drive = 2; return synth (p, r); });
     add ("S07_Detroit_Strings_Fm", [] (Rand& r)
     {
-        auto p = synthOf (F3, SAW, 2500, 0, 0.1, 1.0, 0.9, 1.6, 2.8); p.notes = kMinor7; p.voices = 3; p.detune = 14; p.attack = 0.25; p.release = 0.6; p.res = 0.1; p.chorus = 0.5;
+        auto p = synthOf (F3, SAW, 2500, 0, 0.1, 1.0, 0.9, 1.6, 2.8); p.notes = kMinor7; p.voices = 3; p.detune = 14; p.attack = 0.06; p.release = 0.6; p.res = 0.1; p.chorus = 0.5;
         return synth (p, r);
     });
     add ("S08_Minor_Ring_Fm", [] (Rand& r) { Buf b; for (double n : kMinor) b.mix (fm (fmOf (midiHz (F3 + n), 2.0, 1.2, 0.4, 1.5, 1.6), r), 0, 0.5); return b; });
@@ -982,24 +985,88 @@ const std::vector<Recipe>& recipes()
     return all;
 }
 
+// Levels chosen by ear and checked by measurement: each track alone in the
+// song, with its real pattern, against the kick (tests/plugin/MixBalanceTest).
+// The kick is the reference and the loudest; basses a few LU under it; hats
+// high enough (after their crest is tamed) to cut through sixteenths at low
+// velocity; percussion, forge hits and claps as accents well under the kick,
+// so no ringing tone rides over the groove.
 double targetLoudness (const std::string& name)
 {
     if (name.rfind ("Lp", 0) == 0) return -12.0;
     static const std::map<char, double> kByCategory {
-        { 'K', -6.0 },
-        { 'H', -17.0 },
-        { 'C', -14.0 },
-        { 'P', -14.0 },
-        { 'B', -11.0 },
-        { 'S', -14.0 },
+        { 'K', -3.5 },
+        { 'H', -10.5 },
+        { 'C', -14.5 },
+        { 'P', -17.5 },
+        { 'B', -10.0 },
+        { 'S', -12.5 },
         { 'L', -14.0 },
         { 'T', -18.0 },
         { 'V', -14.0 },
         { 'X', -14.0 },
-        { 'F', -14.0 },
+        { 'F', -17.5 },
+    };
+    // Recordings whose shape makes them sit louder or softer in a pattern
+    // than their loudest 50 ms suggest, set against the rest of their kind.
+    static const std::map<std::string, double> kTrim {
+        { "H01_Closed", 1.0 },
+        { "H02_Closed_Short", -1.5 },
+        { "H05_Closed_12bit", -2.0 },
+        { "H06_Industrial_6bit", -3.0 },
+        { "H14_Hat_Closed_Crisp", 2.0 },
+        { "H18_Closed_Tight", -4.0 },
+        { "H23_Smideshat", -2.0 },
+        { "P09_Blip", -3.0 },
+        { "B05_Reese_Dist_F", 1.5 },
+        { "B16_Hoover_Bass_F", 1.0 },
+        { "B17_Organ_Bass_F", -1.5 },
+        { "B19_Rubber_Bass_F", -1.5 },
+        { "S07_Detroit_Strings_Fm", 3.0 },
+    };
+    const auto trim = kTrim.find (name);
+    const auto it = kByCategory.find (name[0]);
+    return (it != kByCategory.end() ? it->second : -14.0) + (trim != kTrim.end() ? trim->second : 0.0);
+}
+
+double stereoWidth (const std::string& name)
+{
+    if (name.rfind ("Lp", 0) == 0) return 0.0;
+    static const std::map<char, double> kByCategory {
+        { 'K', 0.0 },
+        { 'H', 0.8 },
+        { 'C', 0.6 },
+        { 'P', 0.45 },
+        { 'B', 0.0 },
+        { 'S', 0.6 },
+        { 'L', 0.4 },
+        { 'T', 0.6 },
+        { 'V', 0.3 },
+        { 'X', 0.5 },
+        { 'F', 0.45 },
     };
     const auto it = kByCategory.find (name[0]);
-    return it != kByCategory.end() ? it->second : -14.0;
+    return it != kByCategory.end() ? it->second : 0.0;
+}
+
+double crestDrive (const std::string& name)
+{
+    // The shortest closed hats are almost all spike, and the filtered saws
+    // of the plucked basses open on a spike of their own: they need more.
+    static const std::map<std::string, double> kByName {
+        { "H02_Closed_Short", 9.0 },
+        { "H14_Hat_Closed_Crisp", 9.0 },
+        { "H17_Closed_Clean", 7.0 },
+        { "H18_Closed_Tight", 9.0 },
+        { "B02_Offbeat_F", 3.0 },
+        { "B03_Acid_Squelch_F", 3.0 },
+        { "B04_Acid_Soft_F", 3.0 },
+        { "B21_Techno_Bas_F", 3.0 },
+    };
+    if (const auto it = kByName.find (name); it != kByName.end()) return it->second;
+    static const std::map<char, double> kByCategory { { 'K', 4.0 }, { 'H', 4.0 }, { 'B', 2.0 } };
+    const auto it = kByCategory.find (name[0]);
+    return it != kByCategory.end() ? it->second : 1.0;
 }
 
 } // namespace samplegen

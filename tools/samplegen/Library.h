@@ -24,4 +24,13 @@ const std::vector<Recipe>& recipes();
 // level each kind sits at in a finished kit.
 double targetLoudness (const std::string& name);
 
+// How far a recording is spread across the stereo field (widen()'s amount,
+// 0 = left as recorded): kicks and basses stay centred; hats, claps,
+// percussion, chords and textures are recorded wide, as in a room.
+double stereoWidth (const std::string& name);
+
+// The saturation that brings a recording's crest down before it is levelled
+// (tameCrest()'s drive, 1 = none).
+double crestDrive (const std::string& name);
+
 } // namespace samplegen

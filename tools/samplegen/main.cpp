@@ -78,6 +78,9 @@ int main (int argc, char** argv)
         }
         Rand rng (recipe.name);
         Buf b = recipe.make (rng);
+        tameCrest (b, crestDrive (recipe.name));
+        widen (b, stereoWidth (recipe.name));
+        centreLows (b, 200.0);
         if (recipe.loopBars > 0)
             finishLoop (b, (int) std::lround (recipe.loopBars * 240.0 / recipe.loopBpm * kRate), targetLoudness (recipe.name));
         else

@@ -3,10 +3,12 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
+#include "ui/Look.h"
 #include "ui/Sprak.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace ui
 {
@@ -51,9 +53,17 @@ juce::Image snapshot (const SnapshotOptions& o, juce::String& error)
         }
     }
 
-    // The dice show a random face; a fixed draw makes the picture repeatable.
-    juce::Random::getSystemRandom().setSeed (1);
     GrumEditor editor (host.processor());
+    // The dice show a random face from the shared generator, which cannot be
+    // seeded; faces from a generator of our own make the picture repeatable.
+    juce::Random faces (1);
+    std::function<void (juce::Component&)> fixFaces = [&faces, &fixFaces] (juce::Component& c) {
+        if (auto* die = dynamic_cast<DiceButton*> (&c))
+            die->face = faces.nextInt (6) + 1;
+        for (auto* child : c.getChildren())
+            fixFaces (*child);
+    };
+    fixFaces (editor);
     editor.panel().showTab (o.tab);
     editor.panel().refresh();
     if (o.about)

@@ -191,7 +191,7 @@ TEST_F (Sprak, TheWalkTranslatesButtonsLabelsCombosAndTooltipsAllTheWayDown)
 TEST_F (Sprak, EveryTextTheEditorTranslatesHasAKey)
 {
     const std::set<juce::String> same = { "SEED", "PUMP", "TEMPO", "AUTO", "KIT", "EXPORT MIDI...", u ("◀"), u ("▶"),
-                                          u ("·"), "GRUM" };
+                                          u ("·"), "GRUM", "Kit:" };
     const std::string literal = R"x("((?:[^"\\]|\\.)*)")x";
     const std::regex patterns[] = {
         std::regex (R"(\btr \()" + literal + R"(\))"),
@@ -201,7 +201,7 @@ TEST_F (Sprak, EveryTextTheEditorTranslatesHasAKey)
     };
 
     int texts = 0;
-    for (const auto* path : { "ui/GrumPanel.cpp", "ui/AboutOverlay.cpp", "ui/Look.cpp", "ui/Sprak.cpp", "PluginEditor.cpp" })
+    for (const auto* path : { "ui/GrumPanel.cpp", "ui/GrumPanelActions.cpp", "ui/BanaPanel.cpp", "ui/AboutOverlay.cpp", "ui/Look.cpp", "ui/Sprak.cpp", "PluginEditor.cpp" })
     {
         const auto source = juce::File (GRUM_SOURCE_DIR).getChildFile (path).loadFileAsString().toStdString();
         ASSERT_FALSE (source.empty()) << path;

@@ -64,9 +64,8 @@ TEST (BanaRing, ThePlayheadShowsOnlyWhilePlayingAStartedLane)
         std::int64_t step;
         int steps, dot;
     } cases[] = {
-        { true, 21, 16, 5 }, { true, 0, 16, 0 }, { true, 7, 0, 0 }, { true, 1000003, 7, 1000003 % 7 },
-        { false, 21, 16, -1 }, // stopped
-        { true, -1, 16, -1 },  // the lane has not started
+        { true, 21, 16, 5 }, { true, 0, 16, 0 }, { true, 7, 0, 0 }, { true, 1000003, 7, 1000003 % 7 }, { false, 21, 16, -1 }, // stopped
+        { true, -1, 16, -1 },                                                                                                 // the lane has not started
     };
     for (const auto& c : cases)
         EXPECT_EQ (BanaPanel::currentDot (c.playing, c.step, c.steps), c.dot) << c.playing << " " << c.step << " " << c.steps;
@@ -86,9 +85,15 @@ TEST_F (Editor, LanePanelsSitInTheirSlotsWithTheirControlsInPlace)
     }
     const auto& b = panel.banaPanel (0);
     const std::pair<const juce::Component*, juce::Rectangle<int>> places[] = {
-        { &b.dice, { 119, 4, 20, 20 } },      { &b.target, { 6, 74, 133, 22 } },    { &b.track, { 6, 99, 133, 22 } },
-        { &b.rate, { 6, 124, 133, 22 } },     { &b.steps, { 6, 151, 133, 17 } },    { &b.hits, { 6, 170, 133, 17 } },
-        { &b.rotation, { 6, 189, 133, 17 } }, { &b.depth, { 6, 210, 66, 66 } },     { &b.decay, { 72, 210, 67, 66 } },
+        { &b.dice, { 119, 4, 20, 20 } },
+        { &b.target, { 6, 74, 133, 22 } },
+        { &b.track, { 6, 99, 133, 22 } },
+        { &b.rate, { 6, 124, 133, 22 } },
+        { &b.steps, { 6, 151, 133, 17 } },
+        { &b.hits, { 6, 170, 133, 17 } },
+        { &b.rotation, { 6, 189, 133, 17 } },
+        { &b.depth, { 6, 210, 66, 66 } },
+        { &b.decay, { 72, 210, 67, 66 } },
     };
     EXPECT_EQ (b.ringArea(), juce::Rectangle<int> (6, 4, 133, 66));
     for (const auto& [c, place] : places)
@@ -208,8 +213,7 @@ TEST_F (Editor, TheRingShowsTheLanesSettingsAndWhereItPlays)
 TEST_F (Editor, TheRingShowsTheRotationAnotherLaneAdds)
 {
     // Lane 1 turns lane 2 on every one of its hits; lane 2 has one hit.
-    for (const auto& [id, value] : { std::pair<const char*, float> { "b1mal", 11.0f }, { "b1steg", 16.0f }, { "b1slag", 3.0f }, { "b1rot", 0.0f }, { "b1takt", 1.0f },
-                                     { "b2mal", 1.0f }, { "b2steg", 16.0f }, { "b2slag", 1.0f }, { "b2rot", 0.0f } })
+    for (const auto& [id, value] : { std::pair<const char*, float> { "b1mal", 11.0f }, { "b1steg", 16.0f }, { "b1slag", 3.0f }, { "b1rot", 0.0f }, { "b1takt", 1.0f }, { "b2mal", 1.0f }, { "b2steg", 16.0f }, { "b2slag", 1.0f }, { "b2rot", 0.0f } })
         host.set (id, value);
     auto editor = open();
     auto& panel = editor->panel();

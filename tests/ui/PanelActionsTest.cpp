@@ -25,7 +25,7 @@ TEST_F (Editor, TheKitDieAlwaysPicksARealKitAndNamesIt)
     HostSide side;
     host.processor().addListener (&side);
     std::set<int> drawn;
-    constexpr int clicks = 60;
+    constexpr int clicks = 200;
     for (int i = 0; i < clicks; ++i)
     {
         pressButton (panel.kitDiceButton());
@@ -39,7 +39,7 @@ TEST_F (Editor, TheKitDieAlwaysPicksARealKitAndNamesIt)
     }
     host.processor().removeListener (&side);
     EXPECT_EQ (side.begins[indexOf ("kit")], clicks); // each a gesture the host records
-    EXPECT_GT (drawn.size(), 15u);                     // a die, not a constant
+    EXPECT_GT (drawn.size(), 15u);                    // a die, not a constant
 }
 
 TEST_F (Editor, TheSeedDieDrawsASeedAsAGesture)
@@ -203,8 +203,12 @@ TEST_F (PanelExport, TheMenuOffersSixLengthsWithTheirMinutesAtTheTempoPlayed)
     panel.holdPrompts (true);
     ASSERT_NEAR (host.processor().display().bpm, 120.0, 1e-9);
     const std::vector<std::pair<int, juce::String>> expected = {
-        { -1, u ("Hur många takter?") },   { 1, u ("64 takter (~2 min)") },   { 2, u ("128 takter (~4 min)") },
-        { 3, u ("256 takter (~9 min)") },  { 4, u ("512 takter (~17 min)") }, { 5, u ("1024 takter (~34 min)") },
+        { -1, u ("Hur många takter?") },
+        { 1, u ("64 takter (~2 min)") },
+        { 2, u ("128 takter (~4 min)") },
+        { 3, u ("256 takter (~9 min)") },
+        { 4, u ("512 takter (~17 min)") },
+        { 5, u ("1024 takter (~34 min)") },
         { 6, u ("2048 takter (~68 min)") },
     };
     EXPECT_EQ (openMenu (panel), expected);

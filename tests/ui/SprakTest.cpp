@@ -107,6 +107,29 @@ TEST_F (Sprak, TranslatesOnlyOnceAChoiceIsReadAndOnlyInEnglish)
         EXPECT_EQ (sprak::tr (in), u (out)) << in;
 }
 
+TEST_F (Sprak, JoinedLinesTranslateTheirKeysAndKeepNamesAndNumbers)
+{
+    sprak::laddat() = true;
+    sprak::lage() = false;
+    EXPECT_EQ (sprak::trFras (u ("GNISTA: bana 3 på HAT fick ny rytm")), u ("GNISTA: bana 3 på HAT fick ny rytm"));
+
+    sprak::lage() = true;
+    const std::pair<const char*, const char*> cases[] = {
+        { "GNISTA: bana 3 på HAT fick ny rytm", "SPARK: lane 3 on HAT got a new rhythm" },
+        { "GNISTA: nytt ljud på KICK: SYNT", "SPARK: new sound on KICK: SYNTH" }, // the longest key wins
+        { "GNISTA: KAOS 45%", "SPARK: CHAOS 45%" },
+        { "Nya banor: 4 igång.", "New lanes: 4 running." },
+        { "ID\xc3\x89 2/3  \xc2\xb7  Varvet  \xc2\xb7  kit Smedjan  \xc2\xb7  Gm", "IDEA 2/3  \xc2\xb7  Varvet  \xc2\xb7  kit Smedjan  \xc2\xb7  Gm" },
+        { "Lärd stil: LÄRD: FLOOR (16 noter ur 1 fil)", "Learned style: LÄRD: FLOOR (16 notes from 1 file)" },
+        { "GNISTA: inget att ändra just nu.", "SPARK: nothing to change right now." }, // a whole key
+        { "  Nya banor: 3 igång.  ", "  New lanes: 3 running.  " },
+        { "inte i tabellen", "inte i tabellen" },
+        { "", "" },
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sprak::trFras (u (in)), u (out)) << in;
+}
+
 TEST_F (Sprak, SwedishComputersAreRecognisedByLocaleOrFirstPreferredLanguage)
 {
     const std::tuple<const char*, const char*, bool> cases[] = {

@@ -15,6 +15,12 @@ namespace
 {
 constexpr int kMaxDots = 32; // the steps parameter's top
 
+// The ring's 62 x 62 square, centred in the ring area.
+juce::Rectangle<float> squareIn (juce::Rectangle<int> ringArea)
+{
+    return juce::Rectangle<float> (62.0f, 62.0f).withCentre (ringArea.toFloat().getCentre());
+}
+
 void setUpCombo (juce::ComboBox& box, juce::AudioProcessorValueTreeState& tree, const juce::String& id, const juce::String& tooltip,
                  std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment)
 {
@@ -141,8 +147,13 @@ bool BanaPanel::refreshRing()
     if (now == drawn)
         return false;
     drawn = now;
-    repaint (ring);
+    repaint (ringSquare());
     return true;
+}
+
+juce::Rectangle<int> BanaPanel::ringSquare() const noexcept
+{
+    return squareIn (ring).getSmallestIntegerContainer();
 }
 
 //==============================================================================
@@ -192,7 +203,7 @@ void BanaPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f, 5.0f);
 
     const auto view = ringView();
-    const auto square = juce::Rectangle<float> (62.0f, 62.0f).withCentre (ring.toFloat().getCentre());
+    const auto square = squareIn (ring);
     const auto centre = square.getCentre();
 
     g.setColour (line2);

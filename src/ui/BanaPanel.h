@@ -31,6 +31,9 @@ public:
 
     int lane() const noexcept { return index; }
     juce::Rectangle<int> ringArea() const noexcept { return ring; }
+    // The ring's own square inside the ring area: all that the ring draws,
+    // and all that a tick repaints (the die beside it stays as it is).
+    juce::Rectangle<int> ringSquare() const noexcept;
 
     //==========================================================================
     // The ring's rules, on their own so that they can be checked without

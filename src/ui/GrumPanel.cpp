@@ -582,7 +582,7 @@ int GrumPanel::refresh()
     if (tab == banor)
         for (auto& lane : banaPanels)
             if (lane->refreshRing())
-                invalidatedAreas.addWithoutMerging (lane->ringArea() + lane->getPosition());
+                invalidatedAreas.addWithoutMerging (lane->ringSquare() + lane->getPosition());
     if (now.v.pinCount != shown.v.pinCount && statusText.isEmpty())
     {
         invalidate (statusLine);

@@ -96,6 +96,7 @@ TEST_F (Editor, LanePanelsSitInTheirSlotsWithTheirControlsInPlace)
         { &b.decay, { 72, 210, 67, 66 } },
     };
     EXPECT_EQ (b.ringArea(), juce::Rectangle<int> (6, 4, 133, 66));
+    EXPECT_EQ (b.ringSquare(), juce::Rectangle<int> (41, 6, 63, 62)); // clear of the die
     for (const auto& [c, place] : places)
         EXPECT_EQ (c->getBounds(), place) << c->getName();
 
@@ -250,7 +251,7 @@ TEST_F (Editor, RingsRepaintOnlyWhileTheLanesTabIsShownAndSomethingMoved)
     for (int lane = 0; lane < 8; ++lane)
     {
         const auto& b = panel.banaPanel (lane);
-        ringRepainted = ringRepainted || panel.lastInvalidated().containsRectangle (b.ringArea() + b.getPosition());
+        ringRepainted = ringRepainted || panel.lastInvalidated().containsRectangle (b.ringSquare() + b.getPosition());
     }
     EXPECT_TRUE (ringRepainted);
 

@@ -147,7 +147,6 @@ bool BanaPanel::refreshRing()
     if (now == drawn)
         return false;
     drawn = now;
-    repaint (ringSquare());
     return true;
 }
 

@@ -63,8 +63,9 @@ public:
     };
     RingView ringView() const;
 
-    // One editor tick: reads the lane's published values and repaints the
-    // ring area when what it draws has changed. Returns whether it did.
+    // One editor tick: reads the lane's published values and returns whether
+    // what the ring draws has changed since the last call; the owner then
+    // repaints ringSquare.
     bool refreshRing();
 
     // The controls, for the editor's tests.

@@ -580,9 +580,17 @@ int GrumPanel::refresh()
         }
     }
     if (tab == banor)
+    {
+        // One area over the rings that moved: the software renderer pays per
+        // clip rectangle for every shape it draws, far more than for the few
+        // pixels between the rings.
+        juce::Rectangle<int> rings;
         for (auto& lane : banaPanels)
             if (lane->refreshRing())
-                invalidatedAreas.addWithoutMerging (lane->ringSquare() + lane->getPosition());
+                rings = rings.getUnion (lane->ringSquare() + lane->getPosition());
+        if (! rings.isEmpty())
+            invalidate (rings);
+    }
     if (now.v.pinCount != shown.v.pinCount && statusText.isEmpty())
     {
         invalidate (statusLine);

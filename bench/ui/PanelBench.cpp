@@ -2,9 +2,10 @@
 // into a 1260 x 820 image as a host window would be:
 //   FullRepaint       the whole editor (what a tab change or an uncovered
 //                     window costs)
-//   RefreshTick       one 33 ms tick while the default song plays: read the
-//                     published values, then repaint only what changed
-//                     (the audio for those 33 ms is rendered untimed)
+//   RefreshTick       one 33 ms tick while the default song plays, on the
+//                     DIRIGENT (0) or the BANOR (1) tab: read the published
+//                     values, then repaint only what changed (the audio for
+//                     those 33 ms is rendered untimed)
 //   QuietRefreshTick  a tick with nothing new to show: it must repaint nothing
 //   StripRefresh      the track strip's once-a-second refresh with nothing
 //                     changed: every text and colour compared, none set
@@ -83,6 +84,18 @@ __attribute__ ((noinline)) void refreshStripOnce (GrumPanel& panel)
 
 juce::ScopedJuceInitialiser_GUI& framework()
 {
+    // The framework keeps its list of objects deleted at shutdown in a static
+    // that the first such object creates. Created after this initialiser (by
+    // the first font, say), it was destroyed before the initialiser's
+    // destructor emptied it: a use after free at exit that crashed about
+    // every second run. A first object made here puts the list first.
+    static const bool listFirst = [] {
+        struct First : juce::DeletedAtShutdown
+        {
+        } first;
+        return true;
+    }();
+    juce::ignoreUnused (listFirst);
     static juce::ScopedJuceInitialiser_GUI f;
     return f;
 }
@@ -110,6 +123,7 @@ void RefreshTick (benchmark::State& state)
 {
     framework();
     Playing song;
+    song.editor->panel().showTab ((int) state.range (0));
     juce::Image image (juce::Image::ARGB, 1260, 820, true, juce::SoftwareImageType());
     {
         juce::Graphics g (image);
@@ -127,7 +141,7 @@ void RefreshTick (benchmark::State& state)
     state.counters["areas"] = (double) areas / (double) ticks;
     state.counters["pixels"] = (double) pixels / (double) ticks;
 }
-BENCHMARK (RefreshTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RefreshTick)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 void QuietRefreshTick (benchmark::State& state)
 {

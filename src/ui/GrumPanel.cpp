@@ -61,14 +61,6 @@ GrumPanel::GrumPanel (GrumProcessor& p)
         addChildComponent (*knob);
 
     seedDie.setTooltip (tr ("Ny låt: slumpa seed"));
-    seedDie.onClick = [this] {
-        if (auto* param = processor.parameters().getParameter ("seed"))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->convertTo0to1 ((float) (juce::Random::getSystemRandom().nextInt (9999) + 1)));
-            param->endChangeGesture();
-        }
-    };
     addChildComponent (seedDie);
 
     setUpCombo (stil, "stil", "Rytmgrammatiken dirigenten följer. AUTO: seeden väljer, och med STILVANDRING glider den vidare mellan bågarna.");
@@ -90,9 +82,6 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     gnista.setColour (juce::TextButton::buttonColourId, coldDk.darker (0.3f));
     for (auto* b : { &nyIde, &liknande, &forra, &nasta, &gnista })
         addAndMakeVisible (*b);
-    // No idea list yet: there is neither a previous nor a next idea.
-    forra.setEnabled (false);
-    nasta.setEnabled (false);
 
     for (int t = 0; t < 6; ++t)
     {
@@ -113,14 +102,6 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     gilla.setColour (juce::TextButton::buttonColourId, sodiumDk);
     setUp (angra, "ÅNGRA", "Ta bort det senaste fästet.");
     setUp (exportMidi, "EXPORT MIDI...", "Spara hela låten som MIDI-fil, ett spår per instrument.");
-    gilla.onClick = [this] {
-        processor.requestPin();
-        setStatus (tr ("Fäst! Från nästa takt kretsar allt kring detta."));
-    };
-    angra.onClick = [this] {
-        processor.requestUnpin();
-        setStatus (tr ("Senaste fästet borttaget."));
-    };
     for (auto* b : { &larMidi, &gilla, &angra, &exportMidi })
         addChildComponent (*b);
 
@@ -136,25 +117,10 @@ GrumPanel::GrumPanel (GrumProcessor& p)
 
     for (int lane = 0; lane < 8; ++lane)
     {
-        // The lane's place on the BANOR tab, kept until the lane panels arrive.
-        struct Place : juce::Component
-        {
-            explicit Place (int l) : number (l + 1) { setInterceptsMouseClicks (false, false); }
-            void paint (juce::Graphics& g) override
-            {
-                g.setColour (raised.withAlpha ((juce::uint8) 0x80));
-                g.fillRoundedRectangle (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f, 5.0f);
-                g.setColour (muted);
-                g.setFont (ui::font (13.0f, true));
-                g.drawText (juce::String (number), 6, 4, getWidth() - 12, 62, juce::Justification::centred, false);
-            }
-            int number;
-        };
-        banaPanels.push_back (std::make_unique<Place> (lane));
+        banaPanels.push_back (std::make_unique<BanaPanel> (processor, lane));
         addChildComponent (*banaPanels.back());
     }
     setUp (slumpaBanor, "SLUMPA BANOR", "Nya banor efter receptet: 3–5 igång, olika mål, spår och takter.");
-    slumpaBanor.onClick = [this] { setStatus (processor.randomizeBanor()); };
     addChildComponent (slumpaBanor);
 
     kross.attach (tree, "kross", "KROSS");
@@ -167,6 +133,7 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     setUpCombo (tid, "ekoTid", "");
 
     addChildComponent (aboutOverlay);
+    wireActions();
 
     setSize (kWidth, kHeight);
     showTab (0);
@@ -239,7 +206,11 @@ void GrumPanel::showTab (int i)
     spela.setVisible (d && standalone);
 
     for (auto& lane : banaPanels)
+    {
         lane->setVisible (tab == banor);
+        if (tab == banor)
+            lane->refreshRing(); // not read while hidden
+    }
     slumpaBanor.setVisible (tab == banor);
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &kross, &skev, &aterkoppling, &ton, &niva, &tid })
@@ -583,6 +554,7 @@ int GrumPanel::refresh()
         }
     }
     const auto now = readFrame();
+    updateIdeaButtons();
     angra.setEnabled (now.v.pinCount > 0);
     invalidatedAreas.clear();
     auto invalidate = [this] (juce::Rectangle<int> area) {
@@ -612,6 +584,18 @@ int GrumPanel::refresh()
         {
             invalidate (activity[(size_t) t]);
         }
+    }
+    if (tab == banor)
+    {
+        // One area over the rings that moved: the software renderer pays per
+        // clip rectangle for every shape it draws, far more than for the few
+        // pixels between the rings.
+        juce::Rectangle<int> rings;
+        for (auto& lane : banaPanels)
+            if (lane->refreshRing())
+                rings = rings.getUnion (lane->ringSquare() + lane->getPosition());
+        if (! rings.isEmpty())
+            invalidate (rings);
     }
     if (now.v.pinCount != shown.v.pinCount && statusText.isEmpty())
     {

@@ -7,6 +7,7 @@
 
 #include "DisplayValues.h"
 #include "ui/AboutOverlay.h"
+#include "ui/BanaPanel.h"
 #include "ui/LookAhead.h"
 #include "ui/Look.h"
 
@@ -140,6 +141,15 @@ public:
     juce::TextButton& previousIdeaButton() noexcept { return forra; }
     juce::TextButton& nextIdeaButton() noexcept { return nasta; }
     juce::TextButton& slumpaBanorButton() noexcept { return slumpaBanor; }
+    BanaPanel& banaPanel (int lane) { return *banaPanels[(size_t) juce::jlimit (0, 7, lane)]; }
+    juce::Button& seedDiceButton() noexcept { return seedDie; }
+    juce::Button& kitDiceButton() noexcept { return kitDie; }
+    juce::TextButton& newIdeaButton() noexcept { return nyIde; }
+    juce::TextButton& similarIdeaButton() noexcept { return liknande; }
+    juce::TextButton& sparkButton() noexcept { return gnista; }
+    juce::TextButton& pinButton() noexcept { return gilla; }
+    juce::TextButton& learnMidiButton() noexcept { return larMidi; }
+    juce::TextButton& exportMidiButton() noexcept { return exportMidi; }
     AboutOverlay& about() noexcept { return aboutOverlay; }
     bool isStandalone() const noexcept { return standalone; }
 
@@ -177,8 +187,20 @@ public:
     // Answers the held dialog (an empty list = cancelled); false when none waits.
     bool answerChooser (const juce::Array<juce::File>& files);
 
+    // The bar counts the export offers, in menu order (items 1-6).
+    static constexpr int kExportBars[6] = { 64, 128, 256, 512, 1024, 2048 };
+
 private:
     void timerCallback() override;
+
+    // The action buttons' clicks (GrumPanelActions.cpp).
+    void wireActions();
+    void setAsGesture (const char* id, float plainValue);
+    void updateIdeaButtons();
+    void learnMidi();
+    void chooseExportLength();
+    void chooseExportFile (int bars);
+    void exportTo (juce::File file, int bars, bool askedToReplace);
 
     // Everything the header, the arc strip and the track strip draw, read
     // once per tick; equal values draw equal pixels.
@@ -234,8 +256,7 @@ private:
 
     int tab = 0;
     std::array<std::unique_ptr<juce::TextButton>, 3> tabButtons;
-    // The lane panels arrive with the lanes tab; until then each keeps its place.
-    std::vector<std::unique_ptr<juce::Component>> banaPanels;
+    std::vector<std::unique_ptr<BanaPanel>> banaPanels;
     juce::TextButton slumpaBanor;
     Knob kross, skev, aterkoppling, ton, niva;
     juce::ComboBox tid;

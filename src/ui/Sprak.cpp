@@ -173,6 +173,13 @@ const Par kOrdlista[] = {
     { "SPÅR", "TRACK" },
     { "STEG", "STEPS" },
     { "ROTERA", "ROTATE" },
+    { "Av", "Off" },
+    { "Ton", "Pitch" },
+    { "Eko-kast", "Echo throw" },
+    { "Kross", "Crush" },
+    { "Hacka", "Chop" },
+    { "Rotera nästa", "Rotate next" },
+    { "5-del", "5-tuplet" },
     { "Kunde inte läsa någon MIDI-fil.", "Could not read any MIDI file." },
     { "Kunde inte skriva filen.", "Could not write the file." },
     { "Kunde inte skriva MIDI.", "Could not write MIDI." },
@@ -192,6 +199,10 @@ const Par kOrdlista[] = {
     { "GNISTA: SVÄNG", "SPARK: GROOVE" },
     { "GNISTA: inget att ändra just nu.", "SPARK: nothing to change right now." },
     { "Inga idéer än. Tryck NY IDÉ.", "No ideas yet. Press NEW IDEA." },
+    { "Lärd stil:", "Learned style:" },
+    { "noter ur", "notes from" },
+    { "fil)", "file)" },
+    { "filer)", "files)" },
     { "Kickar", "Kicks" },
     { "Hats och cymbaler", "Hats and cymbals" },
     { "Clap och snare", "Clap and snare" },
@@ -276,6 +287,61 @@ juce::String tr (const juce::String& s)
 juce::String tr (const char* utf8)
 {
     return tr (juce::String::fromUTF8 (utf8));
+}
+
+juce::String trFras (const juce::String& s)
+{
+    if (! laddat() || ! lage() || s.isEmpty())
+        return s;
+    if (const auto whole = tr (s); whole != s)
+        return whole;
+
+    // Words and the runs of spaces between them, kept so that the spacing
+    // of the original (such as "  ·  ") survives.
+    juce::StringArray words, gaps; // gaps[i] comes before words[i]
+    for (int i = 0; i < s.length();)
+    {
+        int j = i;
+        while (j < s.length() && s[j] == ' ')
+            ++j;
+        int k = j;
+        while (k < s.length() && s[k] != ' ')
+            ++k;
+        gaps.add (s.substring (i, j));
+        words.add (s.substring (j, k));
+        i = k;
+    }
+
+    const auto& map = karta();
+    constexpr int kLongestKey = 12; // words; the table's fragments are shorter
+    juce::String out;
+    for (int i = 0; i < words.size();)
+    {
+        int taken = 0;
+        juce::String english;
+        juce::String run;
+        for (int n = 1; n <= kLongestKey && i + n <= words.size(); ++n)
+        {
+            run += (n > 1 ? gaps[i + n - 1] : juce::String()) + words[i + n - 1];
+            if (const auto hit = map.find (run.toStdString()); hit != map.end())
+            {
+                taken = n;
+                english = juce::String::fromUTF8 (hit->second.c_str());
+            }
+        }
+        out += gaps[i];
+        if (taken == 0)
+        {
+            out += words[i];
+            ++i;
+        }
+        else
+        {
+            out += english;
+            i += taken;
+        }
+    }
+    return out;
 }
 
 bool svenska (const juce::String& localeLanguage, const juce::String& preferredLanguage)

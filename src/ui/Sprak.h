@@ -38,6 +38,10 @@ bool& laddat();
 // white space (which is kept), or s itself when neither is a key.
 juce::String tr (const juce::String& s);
 juce::String tr (const char* utf8);
+// A line joined from keys, names and numbers (the processor's status texts,
+// such as "GNISTA: bana 3 på HAT fick ny rytm"): each longest run of whole
+// words that is a key is translated, every other word is kept as it is.
+juce::String trFras (const juce::String& s);
 
 // Whether the computer's language is Swedish: the locale's language code, or
 // else the first preferred language, begins with "sv".

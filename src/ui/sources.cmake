@@ -10,5 +10,7 @@ list(APPEND GRUM_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/GrumPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TrackStrip.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginMenus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GrumPanelActions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BanaPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshot.cpp
 )

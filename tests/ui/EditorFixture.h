@@ -39,6 +39,16 @@ inline void pumpFor (int milliseconds)
         juce::dispatchNextMessageOnSystemQueue (true);
 }
 
+// Clicks a button the way the framework's own triggerClick does (nothing
+// happens while it is disabled) and returns once the click has been handled.
+inline void pressButton (juce::Button& b)
+{
+    b.triggerClick();
+    bool reached = false;
+    juce::MessageManager::callAsync ([&reached] { reached = true; });
+    pumpUntil ([&reached] { return reached; });
+}
+
 inline juce::MouseEvent clickAt (juce::Component& c, float x, float y)
 {
     return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), { x, y }, juce::Time(), 1, false };

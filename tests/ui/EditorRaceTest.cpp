@@ -1,6 +1,7 @@
 // The host opening and closing the editor while the processor plays on its
 // audio thread: the editor reads the published values, takes the activity
-// levels and paints, 50 times over. Run under ThreadSanitizer by `make tsan`.
+// levels, paints and clicks the panel's actions (dice, ideas, GNISTA, pins),
+// 50 times over. Run under ThreadSanitizer by `make tsan`.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include "lanes/OfflineHost.h"
 
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -47,6 +50,13 @@ TEST (Threads, EditorOpensAndClosesWhileTheProcessorPlays)
             ++painted;
         if (i % 10 == 9)
             processor.parameters().getParameter ("seed")->setValueNotifyingHost ((float) i / 100.0f);
+        // What a user's clicks do, as the buttons' callbacks run them.
+        auto& panel = grum->panel();
+        const std::function<void()>* clicks[] = { &panel.banaPanel (i % 8).dice.onClick, &panel.kitDiceButton().onClick,
+                                                  &panel.sparkButton().onClick, &panel.pinButton().onClick,
+                                                  &panel.undoButton().onClick, &panel.newIdeaButton().onClick,
+                                                  &panel.previousIdeaButton().onClick, &panel.slumpaBanorButton().onClick };
+        (*clicks[(size_t) i % std::size (clicks)])();
         editor.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }

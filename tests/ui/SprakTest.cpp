@@ -107,6 +107,29 @@ TEST_F (Sprak, TranslatesOnlyOnceAChoiceIsReadAndOnlyInEnglish)
         EXPECT_EQ (sprak::tr (in), u (out)) << in;
 }
 
+TEST_F (Sprak, JoinedLinesTranslateTheirKeysAndKeepNamesAndNumbers)
+{
+    sprak::laddat() = true;
+    sprak::lage() = false;
+    EXPECT_EQ (sprak::trFras (u ("GNISTA: bana 3 på HAT fick ny rytm")), u ("GNISTA: bana 3 på HAT fick ny rytm"));
+
+    sprak::lage() = true;
+    const std::pair<const char*, const char*> cases[] = {
+        { "GNISTA: bana 3 på HAT fick ny rytm", "SPARK: lane 3 on HAT got a new rhythm" },
+        { "GNISTA: nytt ljud på KICK: SYNT", "SPARK: new sound on KICK: SYNTH" }, // the longest key wins
+        { "GNISTA: KAOS 45%", "SPARK: CHAOS 45%" },
+        { "Nya banor: 4 igång.", "New lanes: 4 running." },
+        { "ID\xc3\x89 2/3  \xc2\xb7  Varvet  \xc2\xb7  kit Smedjan  \xc2\xb7  Gm", "IDEA 2/3  \xc2\xb7  Varvet  \xc2\xb7  kit Smedjan  \xc2\xb7  Gm" },
+        { "Lärd stil: LÄRD: FLOOR (16 noter ur 1 fil)", "Learned style: LÄRD: FLOOR (16 notes from 1 file)" },
+        { "GNISTA: inget att ändra just nu.", "SPARK: nothing to change right now." }, // a whole key
+        { "  Nya banor: 3 igång.  ", "  New lanes: 3 running.  " },
+        { "inte i tabellen", "inte i tabellen" },
+        { "", "" },
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sprak::trFras (u (in)), u (out)) << in;
+}
+
 TEST_F (Sprak, SwedishComputersAreRecognisedByLocaleOrFirstPreferredLanguage)
 {
     const std::tuple<const char*, const char*, bool> cases[] = {
@@ -191,7 +214,7 @@ TEST_F (Sprak, TheWalkTranslatesButtonsLabelsCombosAndTooltipsAllTheWayDown)
 TEST_F (Sprak, EveryTextTheEditorTranslatesHasAKey)
 {
     const std::set<juce::String> same = { "SEED", "PUMP", "TEMPO", "AUTO", "KIT", "EXPORT MIDI...", u ("◀"), u ("▶"),
-                                          u ("·"), "GRUM" };
+                                          u ("·"), "GRUM", "Kit:" };
     const std::string literal = R"x("((?:[^"\\]|\\.)*)")x";
     const std::regex patterns[] = {
         std::regex (R"(\btr \()" + literal + R"(\))"),
@@ -201,7 +224,7 @@ TEST_F (Sprak, EveryTextTheEditorTranslatesHasAKey)
     };
 
     int texts = 0;
-    for (const auto* path : { "ui/GrumPanel.cpp", "ui/AboutOverlay.cpp", "ui/Look.cpp", "ui/Sprak.cpp", "PluginEditor.cpp" })
+    for (const auto* path : { "ui/GrumPanel.cpp", "ui/GrumPanelActions.cpp", "ui/BanaPanel.cpp", "ui/AboutOverlay.cpp", "ui/Look.cpp", "ui/Sprak.cpp", "PluginEditor.cpp" })
     {
         const auto source = juce::File (GRUM_SOURCE_DIR).getChildFile (path).loadFileAsString().toStdString();
         ASSERT_FALSE (source.empty()) << path;

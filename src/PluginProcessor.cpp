@@ -348,8 +348,15 @@ void GrumProcessor::takeRootFromMidi (const juce::MidiBuffer& midi) noexcept
 
 void GrumProcessor::servePinRequests() noexcept
 {
-    // The pin is taken from the bar the editor shows; a busy lock keeps the
-    // requests for the next block.
+    // An applied idea's pins first, so that a GILLA pressed after it pins
+    // into the new idea. A busy lock keeps every request for the next block.
+    if (replacePinsRequested.load() && pins.tryLock())
+    {
+        if (replacePinsRequested.exchange (false))
+            pins.assign (stagedPins.data(), stagedPinCount);
+        pins.unlock();
+    }
+    // The pin is taken from the bar the editor shows.
     pins.serveRequests (clearPinsRequested, pinRequested, unpinRequested, sequencer.currentBar());
 }
 

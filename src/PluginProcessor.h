@@ -165,7 +165,8 @@ public:
     using Idea = grum::Idea;
     Idea captureIdea() const;
     // Writes an idea back as host gestures, its sources, forgets the played
-    // root, clears the pins and applies the track sounds.
+    // root, puts back the idea's own pins (none for a new song) and applies
+    // the track sounds.
     void applyIdea (const Idea& idea);
     // The arrows: stores the current state over the current idea, moves by
     // delta (wrapping) and applies the idea arrived at.
@@ -289,6 +290,13 @@ private:
     // Pin requests from the editor; served by the audio thread when it gets the lock.
     mutable grum::PinList pins; // the export copies it under its lock
     std::atomic<bool> pinRequested { false }, unpinRequested { false }, clearPinsRequested { false };
+    // An applied idea's pins, handed over like the requests: written by the
+    // message thread and read by the audio thread, each only while holding
+    // the pin list's lock, then swapped in by the audio thread, which alone
+    // changes the list while it plays.
+    std::array<grum::Pin, grum::kMaxPins> stagedPins {};
+    int stagedPinCount = 0;
+    std::atomic<bool> replacePinsRequested { false };
 
     // Live MIDI out: the held notes, the switches of the last block, and the
     // flush owed after prepareToPlay or releaseResources.

@@ -28,6 +28,9 @@ struct Idea
     float swing = 0.15f; // "svang"
     std::string sources[kNumLanes];
     std::vector<std::pair<std::string, float>> params; // in capture order
+    // The pins the idea had: they come back with it, so trying a new idea
+    // and stepping back loses none. A new song starts with none.
+    std::vector<Pin> pins;
 };
 
 // The 76 parameter IDs an idea captures, in order: the effects, the six echo

@@ -3,6 +3,7 @@
 #include "lanes/MidiOut.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 
@@ -99,7 +100,11 @@ juce::String trackName (int track)
 
 juce::String mappingText (const HostRack::Mapping& m)
 {
-    return juce::String (m.parameter) + " " + juce::String ((double) m.low) + " " + juce::String ((double) m.high);
+    // Nine significant digits read back as the very same float: a reopened
+    // song drives the plug-in with the same values it did before saving.
+    char text[64];
+    std::snprintf (text, sizeof (text), "%d %.9g %.9g", m.parameter, (double) m.low, (double) m.high);
+    return text;
 }
 
 HostRack::Mapping parseMapping (const juce::String& text)

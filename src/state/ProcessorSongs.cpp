@@ -45,6 +45,13 @@ GrumProcessor::Idea GrumProcessor::captureIdea() const
     for (const auto& id : grum::ideaParamIds())
         if (auto* v = tree.getRawParameterValue (id))
             idea.params.emplace_back (id, v->load());
+    // The pins as they will be once the audio thread has served what waits.
+    pins.lock();
+    if (replacePinsRequested.load())
+        idea.pins.assign (stagedPins.begin(), stagedPins.begin() + stagedPinCount);
+    else if (! clearPinsRequested.load())
+        idea.pins.assign (pins.pins(), pins.pins() + std::min (pins.count(), grum::kMaxPins));
+    pins.unlock();
     return idea;
 }
 
@@ -64,7 +71,14 @@ void GrumProcessor::applyIdea (const Idea& idea)
         setParameterAsGesture (id, value); // an ID without a parameter is skipped
     // ROT decides the key again from the next block.
     rootForgetRequested.store (true);
-    requestClearPins();
+    // The idea's pins replace the list from the next block; a clear still
+    // waiting would otherwise wipe them.
+    pins.lock();
+    stagedPinCount = std::min ((int) idea.pins.size(), grum::kMaxPins);
+    std::copy (idea.pins.begin(), idea.pins.begin() + stagedPinCount, stagedPins.begin());
+    clearPinsRequested.store (false);
+    replacePinsRequested.store (true);
+    pins.unlock();
     refreshSounds();
 }
 
@@ -120,9 +134,10 @@ juce::String GrumProcessor::newIdea()
     idea.style = song.style;
     idea.kit = song.kit;
     idea.root = song.root;
-    // A new song follows its kit on every track.
+    // A new song follows its kit on every track and has no pins yet.
     for (auto& source : idea.sources)
         source.clear();
+    idea.pins.clear();
     ideas.push_back (idea);
     ideaIndex = (int) ideas.size() - 1;
     applyIdea (idea);
@@ -145,6 +160,8 @@ juce::String GrumProcessor::similarIdea()
         idea.style = (int) (grum::derive ((std::uint64_t) seed, 87, 0) & 15) + 1;
     if (idea.kit == 0)
         idea.kit = kitInForce + 1;
+    // A new pattern: the old one's pins do not belong to it.
+    idea.pins.clear();
     ideas.push_back (idea);
     ideaIndex = (int) ideas.size() - 1;
     applyIdea (idea);

@@ -101,9 +101,11 @@ void GrumProcessor::restoreState (const juce::XmlElement& xml)
 
     pins.lock();
     pins.assign (restored.pins.data(), (int) restored.pins.size());
-    pins.unlock();
-    // A clear requested before the restore belongs to the old session.
+    // A clear or an idea's pins requested before the restore belong to the
+    // old session.
     clearPinsRequested.store (false);
+    replacePinsRequested.store (false);
+    pins.unlock();
 
     restoreRackState (restored.rack != nullptr ? *restored.rack : juce::XmlElement (grum::state::kRack));
 

@@ -138,6 +138,9 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     setSize (kWidth, kHeight);
     showTab (0);
     refreshSlots();
+    // Learns completed before the panel opened are not news; one completed
+    // before the first tick is.
+    lastMacroLinks = processor.hostRack().linkCount();
     shown = readFrame();
     ahead.update (songSettings(), shown.v.currentBar);
     startTimer (33);
@@ -546,7 +549,7 @@ int GrumPanel::refresh()
         const int links = hosts.linkCount(), changes = hosts.changeCount();
         if (links != lastMacroLinks || changes != lastRackChanges || learnPending() || ticks % 30 == 0)
         {
-            if (links != lastMacroLinks && lastMacroLinks >= 0)
+            if (links != lastMacroLinks)
                 setStatus (tr ("Kopplad! Dirigenten styr nu den ratten."));
             lastMacroLinks = links;
             lastRackChanges = changes;

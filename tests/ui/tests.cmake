@@ -12,6 +12,7 @@ list(APPEND GRUM_PLUGIN_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TrackStripTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LanesTabTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PanelActionsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UserSessionTest.cpp
 )
 set_source_files_properties(
     ${CMAKE_CURRENT_LIST_DIR}/SprakTest.cpp

@@ -98,13 +98,24 @@ juce::String trackName (int track)
     return juce::String (grum::laneName (track));
 }
 
+// The shortest decimal text that reads back as the very same float, so that
+// a reopened song drives the plug-in with the values it did before saving.
+std::string floatText (float v)
+{
+    char text[32];
+    for (int digits = 6; digits < 9; ++digits)
+    {
+        std::snprintf (text, sizeof (text), "%.*g", digits, (double) v);
+        if ((float) std::strtod (text, nullptr) == v) // read back as the parser does
+            return text;
+    }
+    std::snprintf (text, sizeof (text), "%.9g", (double) v);
+    return text;
+}
+
 juce::String mappingText (const HostRack::Mapping& m)
 {
-    // Nine significant digits read back as the very same float: a reopened
-    // song drives the plug-in with the same values it did before saving.
-    char text[64];
-    std::snprintf (text, sizeof (text), "%d %.9g %.9g", m.parameter, (double) m.low, (double) m.high);
-    return text;
+    return juce::String (m.parameter) + " " + floatText (m.low) + " " + floatText (m.high);
 }
 
 HostRack::Mapping parseMapping (const juce::String& text)

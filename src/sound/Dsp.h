@@ -102,7 +102,23 @@ inline void tanhInPlace (float* x, int n) noexcept
         result = (result & small) | (value & ~small);
         std::memcpy (x + i, &result, sizeof (result));
     }
-    for (int i = 0; i < n; ++i)
+    // The second pass looks at eight values at a time through their bits
+    // (again so that it runs on vectors) and visits one by one only the groups
+    // that hold a value left for it: most of a mix stays below 0.5.
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        std::uint32_t bits[8];
+        std::memcpy (bits, x + i, sizeof (bits));
+        std::uint32_t large = 0;
+        for (int k = 0; k < 8; ++k)
+            large |= (bits[k] & 0x7fffffffu) >= 0x3f000000u ? 1u : 0u;
+        if (large != 0)
+            for (int k = i; k < i + 8; ++k)
+                if (! (std::fabs (x[k]) < 0.5f))
+                    x[k] = tanhExp (x[k]);
+    }
+    for (; i < n; ++i)
         if (! (std::fabs (x[i]) < 0.5f))
             x[i] = tanhExp (x[i]);
 }

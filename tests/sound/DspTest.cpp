@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Measure.h"
@@ -134,4 +137,38 @@ TEST (FastTanh, StaysWithinAFewUlpsEverywhere)
     EXPECT_EQ (dsp::tanh (1e30f), 1.0f);
     EXPECT_EQ (dsp::tanh (-1e30f), -1.0f);
     EXPECT_TRUE (std::isnan (dsp::tanh (std::nanf (""))));
+}
+
+// The saturation stages run whole stretches through tanhInPlace; every value
+// must come out with the bits tanh() gives it alone, whatever the stretch's
+// length and wherever the values at or above 0.5 (and the odd NaN or
+// infinity) sit in it.
+TEST (FastTanh, InPlaceGivesTheBitsOfEachValueAlone)
+{
+    std::uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (float) (state >> 8) / 16777216.0f;
+    };
+    for (int n : { 0, 1, 7, 8, 9, 16, 23, 128, 131 })
+        for (float spread : { 0.4f, 0.55f, 3.0f })
+        {
+            std::vector<float> x ((std::size_t) n);
+            for (auto& v : x)
+                v = (2.0f * next() - 1.0f) * spread;
+            if (n > 9)
+            {
+                x[3] = std::numeric_limits<float>::infinity();
+                x[(std::size_t) n - 2] = std::nanf ("");
+                x[(std::size_t) n / 2] = 0.5f; // the smallest value left to the second pass, alone in its group
+            }
+            std::vector<float> y = x;
+            dsp::tanhInPlace (y.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float alone = dsp::tanh (x[(std::size_t) i]);
+                EXPECT_EQ (std::memcmp (&alone, &y[(std::size_t) i], sizeof (float)), 0)
+                    << "n " << n << " spread " << spread << " at " << i << ": " << x[(std::size_t) i];
+            }
+        }
 }

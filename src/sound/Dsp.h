@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace grum::dsp
 {
@@ -121,6 +122,51 @@ inline void tanhInPlace (float* x, int n) noexcept
     for (; i < n; ++i)
         if (! (std::fabs (x[i]) < 0.5f))
             x[i] = tanhExp (x[i]);
+}
+
+// sin (x) in double for a float x in 0 .. 2 pi, to within 1e-13: a Taylor
+// series on -pi/2 .. pi/2 after folding, without branches, so that a loop of
+// it runs on vectors.
+inline double sinNear (float x) noexcept
+{
+    constexpr double pi = 3.14159265358979323846;
+    double y = pi - (double) x; // sin (x) = sin (pi - x), now in -pi .. pi
+    y = y > 0.5 * pi ? pi - y : y;
+    y = y < -0.5 * pi ? -pi - y : y;
+    const double y2 = y * y;
+    double p = 1.0 / 355687428096000.0; // 1/17!
+    p = p * y2 - 1.0 / 1307674368000.0; // 1/15!
+    p = p * y2 + 1.0 / 6227020800.0;    // 1/13!
+    p = p * y2 - 1.0 / 39916800.0;      // 1/11!
+    p = p * y2 + 1.0 / 362880.0;        // 1/9!
+    p = p * y2 - 1.0 / 5040.0;          // 1/7!
+    p = p * y2 + 1.0 / 120.0;           // 1/5!
+    p = p * y2 - 1.0 / 6.0;             // 1/3!
+    return y + y * y2 * p;
+}
+
+// out[i] = 1.0f + depth * std::sin (x[i]) for x in 0 .. 2 pi, the very bits
+// of that float expression, at a fraction of the library's cost. The library's
+// sin is within two float ulps of sinNear, so its result lies between the
+// floats nearest to sinNear -+ that margin; both ends go through the same
+// float steps, which never reverse an order, and where they land on the same
+// float that is the result. Only the few values that fall on a rounding edge
+// ask the library. x and out must not overlap.
+inline void onePlusScaledSin (const float* x, float depth, float* out, int n) noexcept
+{
+    // The first pass has no branches and runs on vectors; it marks the values
+    // it could not settle with a NaN, which no settled value can be.
+    for (int i = 0; i < n; ++i)
+    {
+        const double s = sinNear (x[i]);
+        const double margin = std::fabs (s) * (1.0 / 4194304.0) + 1.0e-12; // two ulps
+        const float low = 1.0f + depth * (float) (s - margin);
+        const float high = 1.0f + depth * (float) (s + margin);
+        out[i] = low == high ? low : std::numeric_limits<float>::quiet_NaN();
+    }
+    for (int i = 0; i < n; ++i)
+        if (out[i] != out[i])
+            out[i] = 1.0f + depth * std::sin (x[i]);
 }
 
 // Rounds to the nearest integer, halves away from zero (the crushers' grid).

@@ -172,16 +172,23 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
     // the same bits as sample by sample.
     const float shortest = std::min (delay * 0.996f, (float) (length - 2));
     const int pieceLimit = std::max (1, std::min (kEchoPiece, (int) shortest - 1));
-    float tapL[kEchoPiece], tapR[kEchoPiece], inL[kEchoPiece], inR[kEchoPiece];
+    float tapL[kEchoPiece], tapR[kEchoPiece], inL[kEchoPiece], inR[kEchoPiece], angle[kEchoPiece], drift[kEchoPiece];
     for (int start = 0; start < n;)
     {
         const int m = std::min (pieceLimit, n - start);
+        // The drift's factor for the whole piece first (onePlusScaledSin, the
+        // same bits as 1 + 0.003 sin per sample).
         for (int i = 0; i < m; ++i)
         {
             lfoPhase += lfoIncrement;
             lfoPhase -= lfoPhase >= 1.0 ? 1.0 : 0.0;
+            angle[i] = kTwoPi * (float) lfoPhase;
+        }
+        dsp::onePlusScaledSin (angle, 0.003f, drift, m);
+        for (int i = 0; i < m; ++i)
+        {
             // The drift may lift the longest delay just past the line; stay inside.
-            const float d = std::min (delay * (1.0f + 0.003f * std::sin (kTwoPi * (float) lfoPhase)), (float) (length - 2));
+            const float d = std::min (delay * drift[i], (float) (length - 2));
             int write = writeIndex + i;
             if (write >= length)
                 write -= length;

@@ -172,3 +172,41 @@ TEST (FastTanh, InPlaceGivesTheBitsOfEachValueAlone)
             }
         }
 }
+
+// The dub echo's drift: onePlusScaledSin must give exactly the bits of the
+// float expression it replaces, for every angle a phase of 0 .. 1 can make,
+// rounding edges and the folds at the quarter turns included.
+TEST (FastSin, OnePlusScaledSinHasTheBitsOfTheLibrarysExpression)
+{
+    constexpr int kCount = 1 << 20;
+    std::vector<float> x (kCount), out (kCount);
+    std::uint32_t state = 99u;
+    for (int i = 0; i < kCount; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        x[(std::size_t) i] = dsp::kTwoPi * ((float) (state >> 8) / 16777216.0f);
+    }
+    // Around 0, the quarter turns and the top of the range, one float step at a time.
+    int at = 0;
+    for (float centre : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        float p = centre;
+        for (int k = 0; k < 64; ++k)
+            p = std::nextafter (p, -1.0f);
+        for (int k = 0; k < 128; ++k, p = std::nextafter (p, 2.0f))
+            if (p >= 0.0f && p < 1.0f)
+                x[(std::size_t) at++] = dsp::kTwoPi * p;
+    }
+    for (float depth : { 0.003f, 0.5f, -1.0f })
+    {
+        dsp::onePlusScaledSin (x.data(), depth, out.data(), kCount);
+        int wrong = 0;
+        for (int i = 0; i < kCount; ++i)
+        {
+            const float expected = 1.0f + depth * std::sin (x[(std::size_t) i]);
+            if (std::memcmp (&expected, &out[(std::size_t) i], sizeof (float)) != 0 && ++wrong <= 3)
+                ADD_FAILURE() << "depth " << depth << " x " << x[(std::size_t) i] << ": " << out[(std::size_t) i] << " instead of " << expected;
+        }
+        EXPECT_EQ (wrong, 0) << "depth " << depth;
+    }
+}

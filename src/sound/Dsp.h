@@ -169,6 +169,20 @@ inline void onePlusScaledSin (const float* x, float depth, float* out, int n) no
             out[i] = 1.0f + depth * std::sin (x[i]);
 }
 
+// Sets every infinite or NaN value of x to 0 and leaves the rest alone. On
+// the bits (all exponent bits set), which lets the compiler run the loop on
+// vectors; a float test would keep it one value at a time.
+inline void zeroNonFinite (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bits &= (bits & 0x7f800000u) == 0x7f800000u ? 0u : 0xffffffffu;
+        std::memcpy (x + i, &bits, sizeof (bits));
+    }
+}
+
 // Rounds to the nearest integer, halves away from zero (the crushers' grid).
 inline float nearest (float x) noexcept { return std::round (x); }
 

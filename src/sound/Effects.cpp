@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace grum
 {
@@ -253,10 +255,17 @@ void outputStage (const float* restL, const float* restR, const float* kickL, co
                 shaped[i] = drive * x;
             }
             dsp::tanhInPlace (shaped, m);
+            // A non-finite sum becomes 0 (its tanh may well be finite); on
+            // the bits, so that the loop runs on vectors.
             for (int i = 0; i < m; ++i)
             {
                 const float y = 0.9f * shaped[i];
-                out[i] = std::isfinite (out[i]) && std::isfinite (y) ? y : 0.0f;
+                std::uint32_t xBits, yBits;
+                std::memcpy (&xBits, out + i, sizeof (xBits));
+                std::memcpy (&yBits, &y, sizeof (yBits));
+                const bool finite = (xBits & 0x7f800000u) != 0x7f800000u && (yBits & 0x7f800000u) != 0x7f800000u;
+                yBits &= finite ? 0xffffffffu : 0u;
+                std::memcpy (out + i, &yBits, sizeof (yBits));
             }
         }
     }

@@ -245,13 +245,8 @@ void Rack::renderTrack (int t, const Event* events, int count, int n) noexcept
     // Whatever a hosted instrument or an engine gave, nothing non-finite goes
     // on: one NaN would sit in the inserts' filters and the echo loop for good
     // and silence the whole mix.
-    for (int i = 0; i < n; ++i)
-    {
-        if (! std::isfinite (left[i]))
-            left[i] = 0.0f;
-        if (! std::isfinite (right[i]))
-            right[i] = 0.0f;
-    }
+    dsp::zeroNonFinite (left, n);
+    dsp::zeroNonFinite (right, n);
 }
 
 void Rack::fillPump (const Event* events, int count, int n) noexcept

@@ -210,3 +210,21 @@ TEST (FastSin, OnePlusScaledSinHasTheBitsOfTheLibrarysExpression)
         EXPECT_EQ (wrong, 0) << "depth " << depth;
     }
 }
+
+TEST (ZeroNonFinite, ZeroesInfinitiesAndNaNsAndKeepsEveryFiniteBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float in[] = { 0.25f, -inf, inf, std::nanf (""), -std::nanf (""), big, -big, tiny, -0.0f, 0.0f, -3.5f };
+    const bool kept[] = { true, false, false, false, false, true, true, true, true, true, true };
+    constexpr int n = (int) (sizeof (in) / sizeof (in[0]));
+    float x[n];
+    std::memcpy (x, in, sizeof (in));
+    dsp::zeroNonFinite (x, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float expected = kept[i] ? in[i] : 0.0f;
+        EXPECT_EQ (std::memcmp (&x[i], &expected, sizeof (float)), 0) << i << ": " << x[i];
+    }
+}

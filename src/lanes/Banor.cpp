@@ -95,6 +95,12 @@ void Banor::fade (int bana, int from, int to, float factor) noexcept
         return;
     auto& r = run[bana];
     float* out = env[bana];
+    if (r.level == 0.0f && ! std::signbit (r.level) && std::isfinite (factor))
+    {
+        // A resting lane (most are, most of the time) stays at exactly +0.
+        std::fill (out + from, out + std::max (from, to), 0.0f);
+        return;
+    }
     for (int i = from; i < to; ++i)
     {
         out[i] = r.level;

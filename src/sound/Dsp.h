@@ -103,18 +103,21 @@ inline void tanhInPlace (float* x, int n) noexcept
         result = (result & small) | (value & ~small);
         std::memcpy (x + i, &result, sizeof (result));
     }
-    // The second pass looks at eight values at a time through their bits
-    // (again so that it runs on vectors) and visits one by one only the groups
-    // that hold a value left for it: most of a mix stays below 0.5.
+    // The second pass looks at eight values at a time through their bits, as
+    // two vectors of four (a plain loop of this the compiler would run one
+    // value at a time), and visits one by one only the groups that hold a
+    // value left for it: most of a mix stays below 0.5.
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        std::uint32_t bits[8];
-        std::memcpy (bits, x + i, sizeof (bits));
-        std::uint32_t large = 0;
-        for (int k = 0; k < 8; ++k)
-            large |= (bits[k] & 0x7fffffffu) >= 0x3f000000u ? 1u : 0u;
-        if (large != 0)
+        Int4 a, b;
+        std::memcpy (&a, x + i, sizeof (a));
+        std::memcpy (&b, x + i + 4, sizeof (b));
+        const Int4 large = ((a & 0x7fffffff) >= 0x3f000000) | ((b & 0x7fffffff) >= 0x3f000000);
+        std::uint64_t words[2];
+        std::memcpy (words, &large, sizeof (words));
+        if ((words[0] | words[1]) != 0)
             for (int k = i; k < i + 8; ++k)
                 if (! (std::fabs (x[k]) < 0.5f))
                     x[k] = tanhExp (x[k]);

@@ -263,8 +263,9 @@ void outputStage (const float* restL, const float* restR, const float* kickL, co
                 std::uint32_t xBits, yBits;
                 std::memcpy (&xBits, out + i, sizeof (xBits));
                 std::memcpy (&yBits, &y, sizeof (yBits));
-                const bool finite = (xBits & 0x7f800000u) != 0x7f800000u && (yBits & 0x7f800000u) != 0x7f800000u;
-                yBits &= finite ? 0xffffffffu : 0u;
+                const std::uint32_t keepX = (xBits & 0x7f800000u) != 0x7f800000u ? 0xffffffffu : 0u;
+                const std::uint32_t keepY = (yBits & 0x7f800000u) != 0x7f800000u ? 0xffffffffu : 0u;
+                yBits &= keepX & keepY;
                 std::memcpy (out + i, &yBits, sizeof (yBits));
             }
         }

@@ -306,4 +306,71 @@ struct Svf
     bool silent() const noexcept { return z1 == 0.0f && z2 == 0.0f; }
 };
 
+//==============================================================================
+// Two filters with the same coefficients run as one: a left and a right
+// filter in the two low lanes of a vector, each lane taking exactly the steps
+// of Svf::tick, so the bits are those of the two filters run one after the
+// other, for half the instructions. Takes the state on construction and
+// gives it back (with band and low) on destruction.
+class SvfPair
+{
+public:
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    SvfPair (Svf& leftFilter, Svf& rightFilter) noexcept : left (leftFilter), right (rightFilter)
+    {
+        a1 = Float4 { left.a1, right.a1, 0.0f, 0.0f };
+        a2 = Float4 { left.a2, right.a2, 0.0f, 0.0f };
+        a3 = Float4 { left.a3, right.a3, 0.0f, 0.0f };
+        k = Float4 { left.k, right.k, 0.0f, 0.0f };
+        z1 = Float4 { left.z1, right.z1, 0.0f, 0.0f };
+        z2 = Float4 { left.z2, right.z2, 0.0f, 0.0f };
+        band = Float4 { left.band, right.band, 0.0f, 0.0f };
+        low = Float4 { left.low, right.low, 0.0f, 0.0f };
+    }
+
+    ~SvfPair()
+    {
+        left.z1 = z1[0];
+        right.z1 = z1[1];
+        left.z2 = z2[0];
+        right.z2 = z2[1];
+        left.band = band[0];
+        right.band = band[1];
+        left.low = low[0];
+        right.low = low[1];
+    }
+
+    SvfPair (const SvfPair&) = delete;
+    SvfPair& operator= (const SvfPair&) = delete;
+
+    static Float4 of (float l, float r) noexcept { return Float4 { l, r, 0.0f, 0.0f }; }
+
+    void tick (Float4 x) noexcept
+    {
+        const Float4 d = x - z2;
+        band = a1 * z1 + a2 * d;
+        low = z2 + a2 * z1 + a3 * d;
+        z1 = 2.0f * band - z1;
+        z2 = 2.0f * low - z2;
+    }
+
+    Float4 lowPass (Float4 x) noexcept
+    {
+        tick (x);
+        return low;
+    }
+
+    Float4 highPass (Float4 x) noexcept
+    {
+        tick (x);
+        return x - k * band - low;
+    }
+
+private:
+    Svf& left;
+    Svf& right;
+    Float4 a1, a2, a3, k, z1, z2, band, low;
+};
+
 } // namespace grum::dsp

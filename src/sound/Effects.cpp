@@ -205,10 +205,15 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
         }
         // The send enters the left line only and each repeat crosses over, so
         // the repeats ping-pong; tanh keeps the loop bounded at full feedback.
-        for (int i = 0; i < m; ++i)
         {
-            inL[i] = send[start + i] + feedback * lowL.lowPass (highL.highPass (tapR[i]));
-            inR[i] = feedback * lowR.lowPass (highR.highPass (tapL[i]));
+            // Left and right filters side by side (the same coefficients).
+            dsp::SvfPair high (highL, highR), low (lowL, lowR);
+            for (int i = 0; i < m; ++i)
+            {
+                const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (tapR[i], tapL[i])));
+                inL[i] = send[start + i] + feedback * y[0];
+                inR[i] = feedback * y[1];
+            }
         }
         dsp::tanhInPlace (inL, m);
         dsp::tanhInPlace (inR, m);

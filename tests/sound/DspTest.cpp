@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Measure.h"
@@ -227,4 +228,43 @@ TEST (ZeroNonFinite, ZeroesInfinitiesAndNaNsAndKeepsEveryFiniteBit)
         const float expected = kept[i] ? in[i] : 0.0f;
         EXPECT_EQ (std::memcmp (&x[i], &expected, sizeof (float)), 0) << i << ": " << x[i];
     }
+}
+
+// The echoes and the sample engine run their left and right filters as one
+// SvfPair: the outputs and the state left behind must be the bits of the two
+// filters run one after the other, high-pass into low-pass as the echoes chain
+// them, with different signals and starting states on the two sides.
+TEST (SvfPair, GivesTheBitsOfTwoFiltersRunApart)
+{
+    dsp::Svf highL, highR, lowL, lowR;
+    highL.set (280.0f, 1.4285714f, 48000.0f);
+    lowL.set (2800.0f, 1.25f, 48000.0f);
+    highR.copyCoefficients (highL);
+    lowR.copyCoefficients (lowL);
+    dsp::Svf pairHighL = highL, pairHighR = highR, pairLowL = lowL, pairLowR = lowR;
+
+    dsp::Noise noise;
+    for (int round = 0; round < 3; ++round) // the state carries over from one pair to the next
+    {
+        dsp::SvfPair high (pairHighL, pairHighR), low (pairLowL, pairLowR);
+        for (int i = 0; i < 4000; ++i)
+        {
+            const float l = noise.next(), r = i % 97 == 0 ? 1.0f : 0.25f * noise.next();
+            const float expectedL = lowL.lowPass (highL.highPass (l));
+            const float expectedR = lowR.lowPass (highR.highPass (r));
+            const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (l, r)));
+            const float gotL = y[0], gotR = y[1];
+            ASSERT_EQ (std::memcmp (&gotL, &expectedL, sizeof (float)), 0) << "left, round " << round << " sample " << i;
+            ASSERT_EQ (std::memcmp (&gotR, &expectedR, sizeof (float)), 0) << "right, round " << round << " sample " << i;
+        }
+    }
+    for (const auto& [pair, apart] : { std::pair { &pairHighL, &highL }, std::pair { &pairHighR, &highR },
+                                       std::pair { &pairLowL, &lowL }, std::pair { &pairLowR, &lowR } })
+    {
+        EXPECT_EQ (pair->z1, apart->z1);
+        EXPECT_EQ (pair->z2, apart->z2);
+        EXPECT_EQ (pair->band, apart->band);
+        EXPECT_EQ (pair->low, apart->low);
+    }
+    EXPECT_NE (lowL.z1, lowR.z1); // the two sides did differ
 }

@@ -346,6 +346,15 @@ public:
 
     static Float4 of (float l, float r) noexcept { return Float4 { l, r, 0.0f, 0.0f }; }
 
+    // New coefficients for both sides (those of `from`), the state kept.
+    void setCoefficients (const Svf& from) noexcept
+    {
+        a1 = Float4 { from.a1, from.a1, 0.0f, 0.0f };
+        a2 = Float4 { from.a2, from.a2, 0.0f, 0.0f };
+        a3 = Float4 { from.a3, from.a3, 0.0f, 0.0f };
+        k = Float4 { from.k, from.k, 0.0f, 0.0f };
+    }
+
     void tick (Float4 x) noexcept
     {
         const Float4 d = x - z2;

@@ -157,17 +157,50 @@ inline double sinNear (float x) noexcept
 // ask the library. x and out must not overlap.
 inline void onePlusScaledSin (const float* x, float depth, float* out, int n) noexcept
 {
-    // The first pass has no branches and runs on vectors; it marks the values
-    // it could not settle with a NaN, which no settled value can be.
-    for (int i = 0; i < n; ++i)
+    // The series two values at a time, as one vector of doubles (the compiler
+    // leaves the plain loop one value at a time); any approximation within
+    // the margin settles to the library's bits, so the vector's sines need
+    // not match sinNear's. Unsettled values are marked with a NaN, which no
+    // settled value can be.
+    using Double2 = double __attribute__ ((vector_size (16)));
+    using Mask2 = std::int64_t __attribute__ ((vector_size (16)));
+    constexpr double pi = 3.14159265358979323846;
+    const auto settle = [depth] (double sine) noexcept {
+        const double margin = std::fabs (sine) * (1.0 / 4194304.0) + 1.0e-12; // two ulps
+        const float low = 1.0f + depth * (float) (sine - margin);
+        const float high = 1.0f + depth * (float) (sine + margin);
+        return low == high ? low : std::numeric_limits<float>::quiet_NaN();
+    };
+    const auto select = [] (Mask2 take, Double2 a, Double2 b) noexcept {
+        Mask2 bitsA, bitsB;
+        std::memcpy (&bitsA, &a, sizeof (a));
+        std::memcpy (&bitsB, &b, sizeof (b));
+        const Mask2 bits = (bitsA & take) | (bitsB & ~take);
+        Double2 result;
+        std::memcpy (&result, &bits, sizeof (result));
+        return result;
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
     {
-        const double s = sinNear (x[i]);
-        const double margin = std::fabs (s) * (1.0 / 4194304.0) + 1.0e-12; // two ulps
-        const float low = 1.0f + depth * (float) (s - margin);
-        const float high = 1.0f + depth * (float) (s + margin);
-        out[i] = low == high ? low : std::numeric_limits<float>::quiet_NaN();
+        Double2 y = pi - Double2 { (double) x[i], (double) x[i + 1] };
+        y = select (y > 0.5 * pi, pi - y, y);
+        y = select (y < -0.5 * pi, -pi - y, y);
+        const Double2 y2 = y * y;
+        Double2 p = y2 * (1.0 / 355687428096000.0) - 1.0 / 1307674368000.0;
+        p = p * y2 + 1.0 / 6227020800.0;
+        p = p * y2 - 1.0 / 39916800.0;
+        p = p * y2 + 1.0 / 362880.0;
+        p = p * y2 - 1.0 / 5040.0;
+        p = p * y2 + 1.0 / 120.0;
+        p = p * y2 - 1.0 / 6.0;
+        const Double2 sine = y + y * y2 * p;
+        out[i] = settle (sine[0]);
+        out[i + 1] = settle (sine[1]);
     }
-    for (int i = 0; i < n; ++i)
+    for (; i < n; ++i)
+        out[i] = settle (sinNear (x[i]));
+    for (i = 0; i < n; ++i)
         if (out[i] != out[i])
             out[i] = 1.0f + depth * std::sin (x[i]);
 }

@@ -37,6 +37,35 @@ float Banor::mod (int target, int track, int sample) const noexcept
     return sum;
 }
 
+void Banor::mod (int target, int track, float* out, int n) const noexcept
+{
+    int matched[kNumBanor];
+    int count = 0;
+    for (int b = 0; b < kNumBanor; ++b)
+        if (reaches (lane[b], target, track))
+            matched[count++] = b;
+
+    int i = 0;
+    // Inside the buffer: a straight run the compiler can take several samples at a time.
+    if (window >= 0 && window < kChunk && n > 0)
+    {
+        const int inside = std::min (kChunk - window, n);
+        for (int s = 0; s < inside; ++s)
+            out[s] = 0.0f;
+        for (int c = 0; c < count; ++c)
+        {
+            const float* e = env[matched[c]] + window;
+            const float depth = lane[matched[c]].depth;
+            for (int s = 0; s < inside; ++s)
+                out[s] += e[s] * depth;
+        }
+        i = inside;
+    }
+    // Whatever lies outside the buffer reads its nearest end, as mod() does.
+    for (; i < n; ++i)
+        out[i] = mod (target, track, i);
+}
+
 void Banor::prepare (double rate) noexcept
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
@@ -66,6 +95,12 @@ void Banor::fade (int bana, int from, int to, float factor) noexcept
         return;
     auto& r = run[bana];
     float* out = env[bana];
+    if (r.level == 0.0f && ! std::signbit (r.level) && std::isfinite (factor))
+    {
+        // A resting lane (most are, most of the time) stays at exactly +0.
+        std::fill (out + from, out + std::max (from, to), 0.0f);
+        return;
+    }
     for (int i = from; i < to; ++i)
     {
         out[i] = r.level;

@@ -59,6 +59,11 @@ public:
     // lane matches. `sample` is limited to 0 .. kChunk - 1.
     float mod (int target, int track, int sample) const noexcept;
 
+    // mod() for samples 0 .. n - 1 of the window at once, into out: the same
+    // sums in the same lane order, so the same bits, without the search for
+    // the lanes at every sample.
+    void mod (int target, int track, float* out, int n) const noexcept;
+
     // Where the chunk being rendered starts within the segment the last
     // clock() ran for: mod() reads sample `window + sample` of the envelopes.
     // clock() sets it to 0.

@@ -260,10 +260,14 @@ void SampleEngine::render (float* left, float* right, int numSamples) noexcept
             // where no voice plays: where it comes to rest must not depend on
             // where a host's block ends.
             const int stop = std::min (n, std::max (silentFrom, start == 0 ? 1 : 0));
-            for (int s = 0; s < stop; ++s)
             {
-                sumLeft[s] = toneL.lowPass (sumLeft[s]) * drive;
-                sumRight[s] = toneR.lowPass (sumRight[s]) * drive;
+                dsp::SvfPair tone (toneL, toneR);
+                for (int s = 0; s < stop; ++s)
+                {
+                    const auto y = tone.lowPass (dsp::SvfPair::of (sumLeft[s], sumRight[s])) * drive;
+                    sumLeft[s] = y[0];
+                    sumRight[s] = y[1];
+                }
             }
             dsp::tanhInPlace (sumLeft, stop);
             dsp::tanhInPlace (sumRight, stop);
@@ -292,10 +296,14 @@ void SampleEngine::render (float* left, float* right, int numSamples) noexcept
             run = std::min (run, n - s);
             float* l = sumLeft + s;
             float* r = sumRight + s;
-            for (int i = 0; i < run; ++i)
             {
-                l[i] = toneL.lowPass (l[i]) * drive;
-                r[i] = toneR.lowPass (r[i]) * drive;
+                dsp::SvfPair tone (toneL, toneR);
+                for (int i = 0; i < run; ++i)
+                {
+                    const auto y = tone.lowPass (dsp::SvfPair::of (l[i], r[i])) * drive;
+                    l[i] = y[0];
+                    r[i] = y[1];
+                }
             }
             dsp::tanhInPlace (l, run);
             dsp::tanhInPlace (r, run);

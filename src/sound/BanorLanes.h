@@ -16,11 +16,7 @@ public:
 
     bool any (int target, int track) const noexcept override { return banor.any (target, track); }
 
-    void mod (int target, int track, float* out, int n) const noexcept override
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = banor.mod (target, track, i);
-    }
+    void mod (int target, int track, float* out, int n) const noexcept override { banor.mod (target, track, out, n); }
 
 private:
     const Banor& banor;

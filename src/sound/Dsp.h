@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace grum::dsp
 {
@@ -102,9 +103,120 @@ inline void tanhInPlace (float* x, int n) noexcept
         result = (result & small) | (value & ~small);
         std::memcpy (x + i, &result, sizeof (result));
     }
-    for (int i = 0; i < n; ++i)
+    // The second pass looks at eight values at a time through their bits, as
+    // two vectors of four (a plain loop of this the compiler would run one
+    // value at a time), and visits one by one only the groups that hold a
+    // value left for it: most of a mix stays below 0.5.
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Int4 a, b;
+        std::memcpy (&a, x + i, sizeof (a));
+        std::memcpy (&b, x + i + 4, sizeof (b));
+        const Int4 large = ((a & 0x7fffffff) >= 0x3f000000) | ((b & 0x7fffffff) >= 0x3f000000);
+        std::uint64_t words[2];
+        std::memcpy (words, &large, sizeof (words));
+        if ((words[0] | words[1]) != 0)
+            for (int k = i; k < i + 8; ++k)
+                if (! (std::fabs (x[k]) < 0.5f))
+                    x[k] = tanhExp (x[k]);
+    }
+    for (; i < n; ++i)
         if (! (std::fabs (x[i]) < 0.5f))
             x[i] = tanhExp (x[i]);
+}
+
+// sin (x) in double for a float x in 0 .. 2 pi, to within 1e-13: a Taylor
+// series on -pi/2 .. pi/2 after folding, without branches, so that a loop of
+// it runs on vectors.
+inline double sinNear (float x) noexcept
+{
+    constexpr double pi = 3.14159265358979323846;
+    double y = pi - (double) x; // sin (x) = sin (pi - x), now in -pi .. pi
+    y = y > 0.5 * pi ? pi - y : y;
+    y = y < -0.5 * pi ? -pi - y : y;
+    const double y2 = y * y;
+    double p = 1.0 / 355687428096000.0; // 1/17!
+    p = p * y2 - 1.0 / 1307674368000.0; // 1/15!
+    p = p * y2 + 1.0 / 6227020800.0;    // 1/13!
+    p = p * y2 - 1.0 / 39916800.0;      // 1/11!
+    p = p * y2 + 1.0 / 362880.0;        // 1/9!
+    p = p * y2 - 1.0 / 5040.0;          // 1/7!
+    p = p * y2 + 1.0 / 120.0;           // 1/5!
+    p = p * y2 - 1.0 / 6.0;             // 1/3!
+    return y + y * y2 * p;
+}
+
+// out[i] = 1.0f + depth * std::sin (x[i]) for x in 0 .. 2 pi, the very bits
+// of that float expression, at a fraction of the library's cost. The library's
+// sin is within two float ulps of sinNear, so its result lies between the
+// floats nearest to sinNear -+ that margin; both ends go through the same
+// float steps, which never reverse an order, and where they land on the same
+// float that is the result. Only the few values that fall on a rounding edge
+// ask the library. x and out must not overlap.
+inline void onePlusScaledSin (const float* x, float depth, float* out, int n) noexcept
+{
+    // The series two values at a time, as one vector of doubles (the compiler
+    // leaves the plain loop one value at a time); any approximation within
+    // the margin settles to the library's bits, so the vector's sines need
+    // not match sinNear's. Unsettled values are marked with a NaN, which no
+    // settled value can be.
+    using Double2 = double __attribute__ ((vector_size (16)));
+    using Mask2 = std::int64_t __attribute__ ((vector_size (16)));
+    constexpr double pi = 3.14159265358979323846;
+    const auto settle = [depth] (double sine) noexcept {
+        const double margin = std::fabs (sine) * (1.0 / 4194304.0) + 1.0e-12; // two ulps
+        const float low = 1.0f + depth * (float) (sine - margin);
+        const float high = 1.0f + depth * (float) (sine + margin);
+        return low == high ? low : std::numeric_limits<float>::quiet_NaN();
+    };
+    const auto select = [] (Mask2 take, Double2 a, Double2 b) noexcept {
+        Mask2 bitsA, bitsB;
+        std::memcpy (&bitsA, &a, sizeof (a));
+        std::memcpy (&bitsB, &b, sizeof (b));
+        const Mask2 bits = (bitsA & take) | (bitsB & ~take);
+        Double2 result;
+        std::memcpy (&result, &bits, sizeof (result));
+        return result;
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        Double2 y = pi - Double2 { (double) x[i], (double) x[i + 1] };
+        y = select (y > 0.5 * pi, pi - y, y);
+        y = select (y < -0.5 * pi, -pi - y, y);
+        const Double2 y2 = y * y;
+        Double2 p = y2 * (1.0 / 355687428096000.0) - 1.0 / 1307674368000.0;
+        p = p * y2 + 1.0 / 6227020800.0;
+        p = p * y2 - 1.0 / 39916800.0;
+        p = p * y2 + 1.0 / 362880.0;
+        p = p * y2 - 1.0 / 5040.0;
+        p = p * y2 + 1.0 / 120.0;
+        p = p * y2 - 1.0 / 6.0;
+        const Double2 sine = y + y * y2 * p;
+        out[i] = settle (sine[0]);
+        out[i + 1] = settle (sine[1]);
+    }
+    for (; i < n; ++i)
+        out[i] = settle (sinNear (x[i]));
+    for (i = 0; i < n; ++i)
+        if (out[i] != out[i])
+            out[i] = 1.0f + depth * std::sin (x[i]);
+}
+
+// Sets every infinite or NaN value of x to 0 and leaves the rest alone. On
+// the bits (all exponent bits set), which lets the compiler run the loop on
+// vectors; a float test would keep it one value at a time.
+inline void zeroNonFinite (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bits &= (bits & 0x7f800000u) == 0x7f800000u ? 0u : 0xffffffffu;
+        std::memcpy (x + i, &bits, sizeof (bits));
+    }
 }
 
 // Rounds to the nearest integer, halves away from zero (the crushers' grid).
@@ -225,6 +337,82 @@ struct Svf
     }
 
     bool silent() const noexcept { return z1 == 0.0f && z2 == 0.0f; }
+};
+
+//==============================================================================
+// Two filters with the same coefficients run as one: a left and a right
+// filter in the two low lanes of a vector, each lane taking exactly the steps
+// of Svf::tick, so the bits are those of the two filters run one after the
+// other, for half the instructions. Takes the state on construction and
+// gives it back (with band and low) on destruction.
+class SvfPair
+{
+public:
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    SvfPair (Svf& leftFilter, Svf& rightFilter) noexcept : left (leftFilter), right (rightFilter)
+    {
+        a1 = Float4 { left.a1, right.a1, 0.0f, 0.0f };
+        a2 = Float4 { left.a2, right.a2, 0.0f, 0.0f };
+        a3 = Float4 { left.a3, right.a3, 0.0f, 0.0f };
+        k = Float4 { left.k, right.k, 0.0f, 0.0f };
+        z1 = Float4 { left.z1, right.z1, 0.0f, 0.0f };
+        z2 = Float4 { left.z2, right.z2, 0.0f, 0.0f };
+        band = Float4 { left.band, right.band, 0.0f, 0.0f };
+        low = Float4 { left.low, right.low, 0.0f, 0.0f };
+    }
+
+    ~SvfPair()
+    {
+        left.z1 = z1[0];
+        right.z1 = z1[1];
+        left.z2 = z2[0];
+        right.z2 = z2[1];
+        left.band = band[0];
+        right.band = band[1];
+        left.low = low[0];
+        right.low = low[1];
+    }
+
+    SvfPair (const SvfPair&) = delete;
+    SvfPair& operator= (const SvfPair&) = delete;
+
+    static Float4 of (float l, float r) noexcept { return Float4 { l, r, 0.0f, 0.0f }; }
+
+    // New coefficients for both sides (those of `from`), the state kept.
+    void setCoefficients (const Svf& from) noexcept
+    {
+        a1 = Float4 { from.a1, from.a1, 0.0f, 0.0f };
+        a2 = Float4 { from.a2, from.a2, 0.0f, 0.0f };
+        a3 = Float4 { from.a3, from.a3, 0.0f, 0.0f };
+        k = Float4 { from.k, from.k, 0.0f, 0.0f };
+    }
+
+    void tick (Float4 x) noexcept
+    {
+        const Float4 d = x - z2;
+        band = a1 * z1 + a2 * d;
+        low = z2 + a2 * z1 + a3 * d;
+        z1 = 2.0f * band - z1;
+        z2 = 2.0f * low - z2;
+    }
+
+    Float4 lowPass (Float4 x) noexcept
+    {
+        tick (x);
+        return low;
+    }
+
+    Float4 highPass (Float4 x) noexcept
+    {
+        tick (x);
+        return x - k * band - low;
+    }
+
+private:
+    Svf& left;
+    Svf& right;
+    Float4 a1, a2, a3, k, z1, z2, band, low;
 };
 
 } // namespace grum::dsp

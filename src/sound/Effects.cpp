@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace grum
 {
@@ -172,16 +174,23 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
     // the same bits as sample by sample.
     const float shortest = std::min (delay * 0.996f, (float) (length - 2));
     const int pieceLimit = std::max (1, std::min (kEchoPiece, (int) shortest - 1));
-    float tapL[kEchoPiece], tapR[kEchoPiece], inL[kEchoPiece], inR[kEchoPiece];
+    float tapL[kEchoPiece], tapR[kEchoPiece], inL[kEchoPiece], inR[kEchoPiece], angle[kEchoPiece], drift[kEchoPiece];
     for (int start = 0; start < n;)
     {
         const int m = std::min (pieceLimit, n - start);
+        // The drift's factor for the whole piece first (onePlusScaledSin, the
+        // same bits as 1 + 0.003 sin per sample).
         for (int i = 0; i < m; ++i)
         {
             lfoPhase += lfoIncrement;
             lfoPhase -= lfoPhase >= 1.0 ? 1.0 : 0.0;
+            angle[i] = kTwoPi * (float) lfoPhase;
+        }
+        dsp::onePlusScaledSin (angle, 0.003f, drift, m);
+        for (int i = 0; i < m; ++i)
+        {
             // The drift may lift the longest delay just past the line; stay inside.
-            const float d = std::min (delay * (1.0f + 0.003f * std::sin (kTwoPi * (float) lfoPhase)), (float) (length - 2));
+            const float d = std::min (delay * drift[i], (float) (length - 2));
             int write = writeIndex + i;
             if (write >= length)
                 write -= length;
@@ -196,10 +205,15 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
         }
         // The send enters the left line only and each repeat crosses over, so
         // the repeats ping-pong; tanh keeps the loop bounded at full feedback.
-        for (int i = 0; i < m; ++i)
         {
-            inL[i] = send[start + i] + feedback * lowL.lowPass (highL.highPass (tapR[i]));
-            inR[i] = feedback * lowR.lowPass (highR.highPass (tapL[i]));
+            // Left and right filters side by side (the same coefficients).
+            dsp::SvfPair high (highL, highR), low (lowL, lowR);
+            for (int i = 0; i < m; ++i)
+            {
+                const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (tapR[i], tapL[i])));
+                inL[i] = send[start + i] + feedback * y[0];
+                inR[i] = feedback * y[1];
+            }
         }
         dsp::tanhInPlace (inL, m);
         dsp::tanhInPlace (inR, m);
@@ -246,10 +260,18 @@ void outputStage (const float* restL, const float* restR, const float* kickL, co
                 shaped[i] = drive * x;
             }
             dsp::tanhInPlace (shaped, m);
+            // A non-finite sum becomes 0 (its tanh may well be finite); on
+            // the bits, so that the loop runs on vectors.
             for (int i = 0; i < m; ++i)
             {
                 const float y = 0.9f * shaped[i];
-                out[i] = std::isfinite (out[i]) && std::isfinite (y) ? y : 0.0f;
+                std::uint32_t xBits, yBits;
+                std::memcpy (&xBits, out + i, sizeof (xBits));
+                std::memcpy (&yBits, &y, sizeof (yBits));
+                const std::uint32_t keepX = (xBits & 0x7f800000u) != 0x7f800000u ? 0xffffffffu : 0u;
+                const std::uint32_t keepY = (yBits & 0x7f800000u) != 0x7f800000u ? 0xffffffffu : 0u;
+                yBits &= keepX & keepY;
+                std::memcpy (out + i, &yBits, sizeof (yBits));
             }
         }
     }

@@ -245,13 +245,8 @@ void Rack::renderTrack (int t, const Event* events, int count, int n) noexcept
     // Whatever a hosted instrument or an engine gave, nothing non-finite goes
     // on: one NaN would sit in the inserts' filters and the echo loop for good
     // and silence the whole mix.
-    for (int i = 0; i < n; ++i)
-    {
-        if (! std::isfinite (left[i]))
-            left[i] = 0.0f;
-        if (! std::isfinite (right[i]))
-            right[i] = 0.0f;
-    }
+    dsp::zeroNonFinite (left, n);
+    dsp::zeroNonFinite (right, n);
 }
 
 void Rack::fillPump (const Event* events, int count, int n) noexcept
@@ -286,6 +281,8 @@ void Rack::inserts (int t, int n, std::int64_t firstSample) noexcept
     if (laneSource->any (kLaneFilter, t))
     {
         laneSource->mod (kLaneFilter, t, v, n);
+        // Left and right side by side (they always share coefficients).
+        dsp::SvfPair filter (s.filterL, s.filterR);
         for (int i = 0; i < n; ++i)
         {
             const float p = dsp::clampf (v[i], -1.0f, 1.0f);
@@ -299,19 +296,12 @@ void Rack::inserts (int t, int n, std::int64_t firstSample) noexcept
                 else
                     s.filterL.set (20.0f * std::pow (125.0f, std::min (-p, 1.0f)), 0.8333333f, sampleRate);
                 s.filterR.copyCoefficients (s.filterL);
+                filter.setCoefficients (s.filterL);
             }
-            const float l = s.filterL.lowPass (left[i]);
-            const float r = s.filterR.lowPass (right[i]);
-            if (p >= 0.0f)
-            {
-                left[i] = l;
-                right[i] = r;
-            }
-            else
-            {
-                left[i] = left[i] - s.filterL.k * s.filterL.band - l;
-                right[i] = right[i] - s.filterR.k * s.filterR.band - r;
-            }
+            const auto x = dsp::SvfPair::of (left[i], right[i]);
+            const auto y = p >= 0.0f ? filter.lowPass (x) : filter.highPass (x);
+            left[i] = y[0];
+            right[i] = y[1];
         }
     }
     else

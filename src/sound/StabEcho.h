@@ -109,10 +109,15 @@ public:
                 if (++r >= length)
                     r = 0;
             }
-            for (int s = 0; s < m; ++s)
             {
-                inL[s] = feed[start + s] + feedback * lowL.lowPass (highL.highPass (tapR[start + s]));
-                inR[s] = feedback * lowR.lowPass (highR.highPass (tapL[start + s]));
+                // Left and right filters side by side (the same coefficients).
+                dsp::SvfPair high (highL, highR), low (lowL, lowR);
+                for (int s = 0; s < m; ++s)
+                {
+                    const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (tapR[start + s], tapL[start + s])));
+                    inL[s] = feed[start + s] + feedback * y[0];
+                    inR[s] = feedback * y[1];
+                }
             }
             dsp::tanhInPlace (inL, m);
             dsp::tanhInPlace (inR, m);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -144,6 +145,41 @@ TEST (Banor, AnyAndModAddUpEveryLaneThatReachesTheTrack)
     EXPECT_EQ (b.mod (Banor::Chop, grum::CLICK, 0), 0.0f);
     EXPECT_EQ (b.mod (Banor::Off, grum::KICK, 0), 0.0f);
     EXPECT_EQ (b.mod (Banor::Crush, grum::CLICK, 100000), b.mod (Banor::Crush, grum::CLICK, 511));
+}
+
+// The rack reads a whole chunk at once; it must get exactly the bits that
+// sample-by-sample reading gives, for every window the lane stage sets (one
+// that runs past the buffer's end included) and for no matching lane.
+TEST (Banor, ModOfAChunkIsModOfEachSample)
+{
+    Banor b;
+    b.prepare (kRate);
+    b.lane[1] = laneOf (Banor::Filter, grum::CLICK, 4, 3, 0, 0);
+    b.lane[4] = laneOf (Banor::Filter, Banor::kAllTracks, 5, 2, 1, 4);
+    b.lane[7] = laneOf (Banor::Filter, grum::CLICK, 3, 1, 0, 1);
+    b.lane[4].depth = -0.7f;
+    b.lane[7].depth = 0.3f;
+    grum::ChunkClock c;
+    c.n = 512;
+    c.stepsPerSample = 1.0 / 1000.0;
+    b.clock (c, true);
+
+    for (int window : { 0, 37, 500, 511, 512 })
+        for (int target : { (int) Banor::Filter, (int) Banor::Chop })
+        {
+            b.setWindow (window);
+            float chunk[512];
+            b.mod (target, grum::CLICK, chunk, 512);
+            for (int i = 0; i < 512; ++i)
+            {
+                const float single = b.mod (target, grum::CLICK, i);
+                ASSERT_EQ (std::memcmp (&chunk[i], &single, sizeof (float)), 0) << "window " << window << " target " << target << " sample " << i;
+            }
+        }
+    b.setWindow (0);
+    float chunk[512];
+    b.mod (Banor::Filter, grum::CLICK, chunk, 512);
+    EXPECT_NE (chunk[0], chunk[300]); // the fixture does move
 }
 
 TEST (Banor, RotateNextAndTheJumpBack)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "Measure.h"
@@ -134,4 +138,133 @@ TEST (FastTanh, StaysWithinAFewUlpsEverywhere)
     EXPECT_EQ (dsp::tanh (1e30f), 1.0f);
     EXPECT_EQ (dsp::tanh (-1e30f), -1.0f);
     EXPECT_TRUE (std::isnan (dsp::tanh (std::nanf (""))));
+}
+
+// The saturation stages run whole stretches through tanhInPlace; every value
+// must come out with the bits tanh() gives it alone, whatever the stretch's
+// length and wherever the values at or above 0.5 (and the odd NaN or
+// infinity) sit in it.
+TEST (FastTanh, InPlaceGivesTheBitsOfEachValueAlone)
+{
+    std::uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (float) (state >> 8) / 16777216.0f;
+    };
+    for (int n : { 0, 1, 7, 8, 9, 16, 23, 128, 131 })
+        for (float spread : { 0.4f, 0.55f, 3.0f })
+        {
+            std::vector<float> x ((std::size_t) n);
+            for (auto& v : x)
+                v = (2.0f * next() - 1.0f) * spread;
+            if (n > 9)
+            {
+                x[3] = std::numeric_limits<float>::infinity();
+                x[(std::size_t) n - 2] = std::nanf ("");
+                x[(std::size_t) n / 2] = 0.5f; // the smallest value left to the second pass, alone in its group
+            }
+            std::vector<float> y = x;
+            dsp::tanhInPlace (y.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float alone = dsp::tanh (x[(std::size_t) i]);
+                EXPECT_EQ (std::memcmp (&alone, &y[(std::size_t) i], sizeof (float)), 0)
+                    << "n " << n << " spread " << spread << " at " << i << ": " << x[(std::size_t) i];
+            }
+        }
+}
+
+// The dub echo's drift: onePlusScaledSin must give exactly the bits of the
+// float expression it replaces, for every angle a phase of 0 .. 1 can make,
+// rounding edges and the folds at the quarter turns included.
+TEST (FastSin, OnePlusScaledSinHasTheBitsOfTheLibrarysExpression)
+{
+    constexpr int kCount = 1 << 20;
+    std::vector<float> x (kCount), out (kCount);
+    std::uint32_t state = 99u;
+    for (int i = 0; i < kCount; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        x[(std::size_t) i] = dsp::kTwoPi * ((float) (state >> 8) / 16777216.0f);
+    }
+    // Around 0, the quarter turns and the top of the range, one float step at a time.
+    int at = 0;
+    for (float centre : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        float p = centre;
+        for (int k = 0; k < 64; ++k)
+            p = std::nextafter (p, -1.0f);
+        for (int k = 0; k < 128; ++k, p = std::nextafter (p, 2.0f))
+            if (p >= 0.0f && p < 1.0f)
+                x[(std::size_t) at++] = dsp::kTwoPi * p;
+    }
+    for (float depth : { 0.003f, 0.5f, -1.0f })
+    {
+        dsp::onePlusScaledSin (x.data(), depth, out.data(), kCount);
+        int wrong = 0;
+        for (int i = 0; i < kCount; ++i)
+        {
+            const float expected = 1.0f + depth * std::sin (x[(std::size_t) i]);
+            if (std::memcmp (&expected, &out[(std::size_t) i], sizeof (float)) != 0 && ++wrong <= 3)
+                ADD_FAILURE() << "depth " << depth << " x " << x[(std::size_t) i] << ": " << out[(std::size_t) i] << " instead of " << expected;
+        }
+        EXPECT_EQ (wrong, 0) << "depth " << depth;
+    }
+}
+
+TEST (ZeroNonFinite, ZeroesInfinitiesAndNaNsAndKeepsEveryFiniteBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float in[] = { 0.25f, -inf, inf, std::nanf (""), -std::nanf (""), big, -big, tiny, -0.0f, 0.0f, -3.5f };
+    const bool kept[] = { true, false, false, false, false, true, true, true, true, true, true };
+    constexpr int n = (int) (sizeof (in) / sizeof (in[0]));
+    float x[n];
+    std::memcpy (x, in, sizeof (in));
+    dsp::zeroNonFinite (x, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float expected = kept[i] ? in[i] : 0.0f;
+        EXPECT_EQ (std::memcmp (&x[i], &expected, sizeof (float)), 0) << i << ": " << x[i];
+    }
+}
+
+// The echoes and the sample engine run their left and right filters as one
+// SvfPair: the outputs and the state left behind must be the bits of the two
+// filters run one after the other, high-pass into low-pass as the echoes chain
+// them, with different signals and starting states on the two sides.
+TEST (SvfPair, GivesTheBitsOfTwoFiltersRunApart)
+{
+    dsp::Svf highL, highR, lowL, lowR;
+    highL.set (280.0f, 1.4285714f, 48000.0f);
+    lowL.set (2800.0f, 1.25f, 48000.0f);
+    highR.copyCoefficients (highL);
+    lowR.copyCoefficients (lowL);
+    dsp::Svf pairHighL = highL, pairHighR = highR, pairLowL = lowL, pairLowR = lowR;
+
+    dsp::Noise noise;
+    for (int round = 0; round < 3; ++round) // the state carries over from one pair to the next
+    {
+        dsp::SvfPair high (pairHighL, pairHighR), low (pairLowL, pairLowR);
+        for (int i = 0; i < 4000; ++i)
+        {
+            const float l = noise.next(), r = i % 97 == 0 ? 1.0f : 0.25f * noise.next();
+            const float expectedL = lowL.lowPass (highL.highPass (l));
+            const float expectedR = lowR.lowPass (highR.highPass (r));
+            const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (l, r)));
+            const float gotL = y[0], gotR = y[1];
+            ASSERT_EQ (std::memcmp (&gotL, &expectedL, sizeof (float)), 0) << "left, round " << round << " sample " << i;
+            ASSERT_EQ (std::memcmp (&gotR, &expectedR, sizeof (float)), 0) << "right, round " << round << " sample " << i;
+        }
+    }
+    for (const auto& [pair, apart] : { std::pair { &pairHighL, &highL }, std::pair { &pairHighR, &highR },
+                                       std::pair { &pairLowL, &lowL }, std::pair { &pairLowR, &lowR } })
+    {
+        EXPECT_EQ (pair->z1, apart->z1);
+        EXPECT_EQ (pair->z2, apart->z2);
+        EXPECT_EQ (pair->band, apart->band);
+        EXPECT_EQ (pair->low, apart->low);
+    }
+    EXPECT_NE (lowL.z1, lowR.z1); // the two sides did differ
 }

@@ -31,7 +31,7 @@ double threadCpuSeconds() noexcept
 void rack (benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI framework;
-    setenv ("LV2_PATH", GRUM_TEST_LV2_FOLDER, 1);
+    setenv ("LV2_PATH", GRUM_TEST_LV2_FOLDER, 1); // NOLINT(concurrency-mt-unsafe): before any plug-in thread starts
     const int slotCount = (int) state.range (0);
     constexpr double kRate = 48000.0, kBars = 16.0, kTempo = 126.0;
     const auto samples = (std::int64_t) std::ceil (kBars * 4.0 * 60.0 / kTempo * kRate - 1.0e-6);

@@ -8,6 +8,7 @@
 //
 // Message thread only; allocates.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -26,7 +27,7 @@ struct Idea
     std::int32_t kit = 0;
     std::int32_t root = 7;
     float swing = 0.15f; // "svang"
-    std::string sources[kNumLanes];
+    std::array<std::string, kNumLanes> sources;
     std::vector<std::pair<std::string, float>> params; // in capture order
     // The pins the idea had: they come back with it, so trying a new idea
     // and stepping back loses none. A new song starts with none.

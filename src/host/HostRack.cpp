@@ -268,6 +268,7 @@ juce::AudioPluginFormatManager& HostRack::formats()
     // the user's own, as every LV2 host does.
     // A relative folder is taken from the working folder: the LV2 world
     // rejects (and then crashes on) anything but an absolute one.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): message thread; GRUM never sets the environment
     if (const char* extra = std::getenv ("LV2_PATH"); extra != nullptr && *extra != 0)
     {
         juce::FileSearchPath folders;
@@ -431,7 +432,7 @@ juce::Array<juce::PluginDescription> HostRack::typesInFile (const juce::File& fi
         return found.size() > before;
     };
 
-    const auto path = file.getFullPathName();
+    const auto& path = file.getFullPathName();
     for (auto* f : formats().getFormats())
     {
         if (f->getName() != "LV2")

@@ -290,7 +290,7 @@ juce::String OfflineHost::writeStems (const juce::File& folder) const
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
         if (writer == nullptr)
             return "cannot write " + file.getFullPathName();
-        stream.release();
+        (void) stream.release(); // the writer owns it now
         if (! writer->writeFromAudioSampleBuffer (stems[s], 0, stems[s].getNumSamples()))
             return "cannot write " + file.getFullPathName();
     }

@@ -285,9 +285,7 @@ LearnResult learnStyle (const std::vector<smf::FileContents>& files, const std::
         }
         if (! any)
             pattern.clear();
-        if (lane == KICK)
-            mask.clear();
-        else if (! any)
+        if (lane == KICK || ! any)
             mask.clear();
         style.setPattern (lane, pattern.c_str());
         style.setFillMask (lane, mask.c_str());
@@ -376,7 +374,9 @@ LearnResult learnStyleFromFiles (const std::vector<std::string>& paths)
         smf::FileContents contents;
         if (auto problem = smf::readFile (path, contents); ! problem.empty())
         {
-            problems.push_back (path + ": " + problem);
+            problems.push_back (path);
+            problems.back() += ": ";
+            problems.back() += problem;
             continue;
         }
         files.push_back (std::move (contents));

@@ -217,7 +217,7 @@ bool decodeLane (const juce::String& textIn, LaneGenome& g, bool exact)
 {
     // A lane has at most 32 sounding steps of six short numbers each.
     const std::string text = textIn.toStdString();
-    if (text.size() > 32 * 96)
+    if (text.size() > (std::size_t) 32 * 96)
         return false;
     const auto parts = split (text, ';');
 

@@ -37,6 +37,7 @@
 #include "conductor/Styles.h"
 #include "conductor/Types.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,7 @@ struct Restored
     // document's when it is a number (limited to the parameter's range),
     // otherwise the parameter's default.
     juce::ValueTree parameters;
-    juce::String sources[kNumLanes];
+    std::array<juce::String, kNumLanes> sources;
     bool hasLearned = false;
     LearnedStyle learned;
     std::vector<Pin> pins;

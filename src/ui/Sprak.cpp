@@ -293,7 +293,7 @@ juce::String trFras (const juce::String& s)
 {
     if (! laddat() || ! lage() || s.isEmpty())
         return s;
-    if (const auto whole = tr (s); whole != s)
+    if (auto whole = tr (s); whole != s)
         return whole;
 
     // Words and the runs of spaces between them, kept so that the spacing

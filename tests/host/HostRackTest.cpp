@@ -659,7 +659,7 @@ TEST_F (Favourites, ALoadIsRememberedByTheSlotsKind)
 TEST (HostRackSiblings, FoundByNameFirstFolderWins)
 {
     juce::TemporaryFile a, b;
-    auto user = a.getFile(), system = b.getFile();
+    const auto &user = a.getFile(), &system = b.getFile();
     user.getChildFile ("GRUM.vst3").createDirectory();
     system.getChildFile ("GRUM.vst3").createDirectory();
     system.getChildFile ("DUNK.vst3").createDirectory();

@@ -78,7 +78,7 @@ void timebase (jack_transport_state_t, jack_nframes_t, jack_position_t* pos, int
     pos->bar = (int32_t) (wholeBeats / 4) + 1;
     pos->beat = (int32_t) (wholeBeats % 4) + 1;
     pos->tick = (int32_t) ((beats - (double) wholeBeats) * ticksPerBeat);
-    pos->bar_start_tick = (double) (wholeBeats / 4) * 4.0 * ticksPerBeat;
+    pos->bar_start_tick = (double) (wholeBeats - wholeBeats % 4) * ticksPerBeat; // the bar's first beat
 }
 } // namespace
 

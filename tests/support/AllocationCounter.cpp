@@ -8,9 +8,9 @@
 // under the sanitizers, which own malloc themselves.
 #if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 #define GRUM_COUNT_MALLOC 1
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_malloc (std::size_t);              // NOLINT(bugprone-reserved-identifier): the C library's own entry point
+extern "C" void* __libc_calloc (std::size_t, std::size_t); // NOLINT(bugprone-reserved-identifier): the C library's own entry point
+extern "C" void* __libc_realloc (void*, std::size_t);      // NOLINT(bugprone-reserved-identifier): the C library's own entry point
 #endif
 
 namespace

@@ -70,7 +70,13 @@ std::string mendTtl (const std::string& text)
             if (address.empty())
                 continue;
             if (address.rfind ("mailto:", 0) != 0)
-                line = line.substr (0, at) + "foaf:mbox <mailto:" + address + line.substr (close);
+            {
+                std::string mailto = line.substr (0, at);
+                mailto += "foaf:mbox <mailto:";
+                mailto += address;
+                mailto += line.substr (close);
+                line = std::move (mailto);
+            }
         }
         out << line << '\n';
     }

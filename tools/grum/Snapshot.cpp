@@ -79,7 +79,11 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
                 return fail (problem);
         }
         else if (flag == "--out" || flag == "--lang" || flag == "--tab" || flag == "--seed" || flag == "--bars")
-            return fail ("bad value for " + flag + ": \"" + value + "\"");
+        {
+            std::string message = "bad value for " + flag;
+            message += ": \"" + value + "\"";
+            return fail (message);
+        }
         else
             return fail ("unknown argument \"" + flag + "\"");
     }

@@ -6,6 +6,7 @@
 // by the band-limited left tap only, so repeats bounce from side to side.
 
 #include "sound/Dsp.h"
+#include "sound/EchoLines.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -109,26 +110,16 @@ public:
                 if (++r >= length)
                     r = 0;
             }
+            // The left line takes the right tap and the right line the left.
+            echo::highThenLow (highL, highR, lowL, lowR, tapR + start, tapL + start, inL, inR, m);
+            for (int s = 0; s < m; ++s)
             {
-                // Left and right filters side by side (the same coefficients).
-                dsp::SvfPair high (highL, highR), low (lowL, lowR);
-                for (int s = 0; s < m; ++s)
-                {
-                    const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (tapR[start + s], tapL[start + s])));
-                    inL[s] = feed[start + s] + feedback * y[0];
-                    inR[s] = feedback * y[1];
-                }
+                inL[s] = feed[start + s] + feedback * inL[s];
+                inR[s] = feedback * inR[s];
             }
             dsp::tanhInPlace (inL, m);
             dsp::tanhInPlace (inR, m);
-            for (int s = 0; s < m; ++s)
-            {
-                lineL[(std::size_t) writeIndex] = inL[s];
-                lineR[(std::size_t) writeIndex] = inR[s];
-                quietRun = (inL[s] == 0.0f && inR[s] == 0.0f) ? std::min (quietRun + 1, length) : 0;
-                if (++writeIndex >= length)
-                    writeIndex = 0;
-            }
+            echo::writeLines (lineL.data(), lineR.data(), length, writeIndex, quietRun, inL, inR, m);
             start += m;
         }
     }

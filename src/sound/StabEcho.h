@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace grum
@@ -103,13 +104,12 @@ public:
             int r = writeIndex - delay;
             if (r < 0)
                 r += length;
-            for (int s = 0; s < m; ++s)
-            {
-                tapL[start + s] = lineL[(std::size_t) r];
-                tapR[start + s] = lineR[(std::size_t) r];
-                if (++r >= length)
-                    r = 0;
-            }
+            // The taps: m samples from r on, wrapping at most once (m <= delay).
+            const int first = std::min (m, length - r);
+            std::memcpy (tapL + start, lineL.data() + r, sizeof (float) * (std::size_t) first);
+            std::memcpy (tapR + start, lineR.data() + r, sizeof (float) * (std::size_t) first);
+            std::memcpy (tapL + start + first, lineL.data(), sizeof (float) * (std::size_t) (m - first));
+            std::memcpy (tapR + start + first, lineR.data(), sizeof (float) * (std::size_t) (m - first));
             // The left line takes the right tap and the right line the left.
             echo::highThenLow (highL, highR, lowL, lowR, tapR + start, tapL + start, inL, inR, m);
             for (int s = 0; s < m; ++s)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace grum
 {
@@ -220,6 +221,35 @@ int SampleEngine::renderVoice (Voice& v, float* sumL, float* sumR, int n) noexce
     return n;
 }
 
+void SampleEngine::shape (float* l, float* r, int n) noexcept
+{
+    // Four samples at a time: the filter's steps depend on each other and
+    // leave the processor waiting, so the saturation and the gain of the four
+    // go in the same loop, where they fill the wait (as a separate pass they
+    // cost time of their own). The same bits as one sample at a time.
+    using dsp::Float4;
+    const float gain = normaliser;
+    dsp::SvfPair tone (toneL, toneR);
+    int s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        const Float4 y0 = tone.lowPass (dsp::SvfPair::of (l[s], r[s])) * drive;
+        const Float4 y1 = tone.lowPass (dsp::SvfPair::of (l[s + 1], r[s + 1])) * drive;
+        const Float4 y2 = tone.lowPass (dsp::SvfPair::of (l[s + 2], r[s + 2])) * drive;
+        const Float4 y3 = tone.lowPass (dsp::SvfPair::of (l[s + 3], r[s + 3])) * drive;
+        const Float4 left = dsp::tanh4 (Float4 { y0[0], y1[0], y2[0], y3[0] }) * gain * 0.85f;
+        const Float4 right = dsp::tanh4 (Float4 { y0[1], y1[1], y2[1], y3[1] }) * gain * 0.85f;
+        std::memcpy (l + s, &left, sizeof (left));
+        std::memcpy (r + s, &right, sizeof (right));
+    }
+    for (; s < n; ++s)
+    {
+        const Float4 y = tone.lowPass (dsp::SvfPair::of (l[s], r[s])) * drive;
+        l[s] = dsp::tanh (y[0]) * gain * 0.85f;
+        r[s] = dsp::tanh (y[1]) * gain * 0.85f;
+    }
+}
+
 void SampleEngine::render (float* left, float* right, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -260,21 +290,11 @@ void SampleEngine::render (float* left, float* right, int numSamples) noexcept
             // where no voice plays: where it comes to rest must not depend on
             // where a host's block ends.
             const int stop = std::min (n, std::max (silentFrom, start == 0 ? 1 : 0));
-            {
-                dsp::SvfPair tone (toneL, toneR);
-                for (int s = 0; s < stop; ++s)
-                {
-                    const auto y = tone.lowPass (dsp::SvfPair::of (sumLeft[s], sumRight[s])) * drive;
-                    sumLeft[s] = y[0];
-                    sumRight[s] = y[1];
-                }
-            }
-            dsp::tanhInPlace (sumLeft, stop);
-            dsp::tanhInPlace (sumRight, stop);
+            shape (sumLeft, sumRight, stop);
             for (int s = 0; s < stop; ++s)
             {
-                outLeft[s] += sumLeft[s] * normaliser * 0.85f;
-                outRight[s] += sumRight[s] * normaliser * 0.85f;
+                outLeft[s] += sumLeft[s];
+                outRight[s] += sumRight[s];
             }
             if (stop < n)
                 return;
@@ -296,23 +316,9 @@ void SampleEngine::render (float* left, float* right, int numSamples) noexcept
             run = std::min (run, n - s);
             float* l = sumLeft + s;
             float* r = sumRight + s;
-            {
-                dsp::SvfPair tone (toneL, toneR);
-                for (int i = 0; i < run; ++i)
-                {
-                    const auto y = tone.lowPass (dsp::SvfPair::of (l[i], r[i])) * drive;
-                    l[i] = y[0];
-                    r[i] = y[1];
-                }
-            }
-            dsp::tanhInPlace (l, run);
-            dsp::tanhInPlace (r, run);
+            shape (l, r, run);
             for (int i = 0; i < run; ++i)
-            {
-                l[i] = l[i] * normaliser * 0.85f;
-                r[i] = r[i] * normaliser * 0.85f;
                 feed[i] = 0.5f * (l[i] + r[i]);
-            }
             echo.processBlock (feed, feedback, delay, tapLeft, tapRight, run);
             for (int i = 0; i < run; ++i)
             {

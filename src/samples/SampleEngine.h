@@ -86,6 +86,9 @@ private:
     // returns how many samples it took for the voice to end, or n while it plays.
     static int renderVoice (Voice& v, float* sumL, float* sumR, int n) noexcept;
     void updateTone() noexcept;
+    // The voices' sums through the tone filter, the drive, the saturation and
+    // the output gain, in place.
+    void shape (float* l, float* r, int n) noexcept;
 
     const int trackIndex;
     std::atomic<const SampleData*> mainSample { nullptr }, altSample { nullptr };

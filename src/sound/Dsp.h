@@ -57,10 +57,13 @@ inline float advance (float phase, float increment) noexcept
 // of the mix's time). Odd Taylor series below 0.5, where it needs nine terms;
 // above, 1 - 2 / (e^2|x| + 1), which has no cancellation there. Large
 // arguments give exactly +-1, NaN stays NaN.
-inline float tanhSeries (float x) noexcept
+// A template so that a vector of four floats takes the very steps of one.
+template <typename Real>
+inline Real tanhSeries (Real x) noexcept
 {
-    const float x2 = x * x;
-    float p = -443861162.0f / 1856156927625.0f;
+    const Real x2 = x * x;
+    Real p {}; // zero, then the first coefficient in every lane
+    p += -443861162.0f / 1856156927625.0f;
     p = p * x2 + 6404582.0f / 10854718875.0f;
     p = p * x2 - 929569.0f / 638512875.0f;
     p = p * x2 + 21844.0f / 6081075.0f;
@@ -81,6 +84,31 @@ inline float tanhExp (float x) noexcept
 inline float tanh (float x) noexcept
 {
     return std::fabs (x) < 0.5f ? tanhSeries (x) : tanhExp (x);
+}
+
+using Float4 = float __attribute__ ((vector_size (16)));
+
+// tanh() of four values, the same bits as tanh() of each: the series on the
+// whole vector, then the exponential form for the lanes at or above 0.5 (on
+// the bits, as tanhInPlace does; a NaN lane takes the exponential form too).
+inline Float4 tanh4 (Float4 v) noexcept
+{
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    const Float4 series = tanhSeries (v);
+    Int4 value, result;
+    std::memcpy (&value, &v, sizeof (value));
+    std::memcpy (&result, &series, sizeof (result));
+    const Int4 small = (value & 0x7fffffff) < 0x3f000000;
+    result = (result & small) | (value & ~small);
+    Float4 y;
+    std::memcpy (&y, &result, sizeof (y));
+    std::uint64_t words[2];
+    std::memcpy (words, &small, sizeof (words));
+    if ((words[0] & words[1]) != ~std::uint64_t { 0 })
+        for (int k = 0; k < 4; ++k)
+            if (! (std::fabs (v[k]) < 0.5f))
+                y[k] = tanhExp (v[k]);
+    return y;
 }
 
 // tanh() of n values in place, the same bits for each, in two passes: the
@@ -348,7 +376,7 @@ struct Svf
 class SvfPair
 {
 public:
-    using Float4 = float __attribute__ ((vector_size (16)));
+    using Float4 = dsp::Float4;
 
     SvfPair (Svf& leftFilter, Svf& rightFilter) noexcept : left (leftFilter), right (rightFilter)
     {

@@ -1,5 +1,7 @@
 #include "sound/Effects.h"
 
+#include "sound/EchoLines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -175,6 +177,8 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
     const float shortest = std::min (delay * 0.996f, (float) (length - 2));
     const int pieceLimit = std::max (1, std::min (kEchoPiece, (int) shortest - 1));
     float tapL[kEchoPiece], tapR[kEchoPiece], inL[kEchoPiece], inR[kEchoPiece], angle[kEchoPiece], drift[kEchoPiece];
+    float fraction[kEchoPiece];
+    int index[kEchoPiece];
     for (int start = 0; start < n;)
     {
         const int m = std::min (pieceLimit, n - start);
@@ -187,43 +191,44 @@ void DubEcho::process (const float* send, float* left, float* right, int n, cons
             angle[i] = kTwoPi * (float) lfoPhase;
         }
         dsp::onePlusScaledSin (angle, 0.003f, drift, m);
+        // Where each tap reads: the sample at `write - d`, between index j
+        // and the next. In whole numbers and a float fraction (d is at least
+        // 7.9, so truncation is its floor, and the fraction of a float that
+        // size is itself a float), the very values the position in double
+        // gives, in a loop that runs on vectors.
         for (int i = 0; i < m; ++i)
         {
             // The drift may lift the longest delay just past the line; stay inside.
             const float d = std::min (delay * drift[i], (float) (length - 2));
+            const int whole = (int) d;
+            const int up = whole + ((float) whole < d ? 1 : 0);
+            fraction[i] = (float) up - d;
             int write = writeIndex + i;
-            if (write >= length)
-                write -= length;
-            double position = (double) write - (double) d;
-            if (position < 0.0)
-                position += length;
-            const int j = std::min ((int) position, length - 1);
-            const float frac = (float) (position - j);
+            write -= write >= length ? length : 0;
+            const int j = write - up;
+            index[i] = j < 0 ? j + length : j;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const int j = index[i];
             const int k = j + 1 < length ? j + 1 : 0;
+            const float frac = fraction[i];
             tapL[i] = lineL[(std::size_t) j] + (lineL[(std::size_t) k] - lineL[(std::size_t) j]) * frac;
             tapR[i] = lineR[(std::size_t) j] + (lineR[(std::size_t) k] - lineR[(std::size_t) j]) * frac;
         }
         // The send enters the left line only and each repeat crosses over, so
         // the repeats ping-pong; tanh keeps the loop bounded at full feedback.
+        echo::highThenLow (highL, highR, lowL, lowR, tapR, tapL, inL, inR, m);
+        for (int i = 0; i < m; ++i)
         {
-            // Left and right filters side by side (the same coefficients).
-            dsp::SvfPair high (highL, highR), low (lowL, lowR);
-            for (int i = 0; i < m; ++i)
-            {
-                const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (tapR[i], tapL[i])));
-                inL[i] = send[start + i] + feedback * y[0];
-                inR[i] = feedback * y[1];
-            }
+            inL[i] = send[start + i] + feedback * inL[i];
+            inR[i] = feedback * inR[i];
         }
         dsp::tanhInPlace (inL, m);
         dsp::tanhInPlace (inR, m);
+        echo::writeLines (lineL.data(), lineR.data(), length, writeIndex, quietRun, inL, inR, m);
         for (int i = 0; i < m; ++i)
         {
-            lineL[(std::size_t) writeIndex] = inL[i];
-            lineR[(std::size_t) writeIndex] = inR[i];
-            quietRun = (inL[i] == 0.0f && inR[i] == 0.0f) ? std::min (quietRun + 1, length) : 0;
-            if (++writeIndex >= length)
-                writeIndex = 0;
             left[start + i] += tapL[i] * level;
             right[start + i] += tapR[i] * level;
         }

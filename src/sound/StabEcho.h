@@ -6,9 +6,11 @@
 // by the band-limited left tap only, so repeats bounce from side to side.
 
 #include "sound/Dsp.h"
+#include "sound/EchoLines.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace grum
@@ -102,33 +104,22 @@ public:
             int r = writeIndex - delay;
             if (r < 0)
                 r += length;
+            // The taps: m samples from r on, wrapping at most once (m <= delay).
+            const int first = std::min (m, length - r);
+            std::memcpy (tapL + start, lineL.data() + r, sizeof (float) * (std::size_t) first);
+            std::memcpy (tapR + start, lineR.data() + r, sizeof (float) * (std::size_t) first);
+            std::memcpy (tapL + start + first, lineL.data(), sizeof (float) * (std::size_t) (m - first));
+            std::memcpy (tapR + start + first, lineR.data(), sizeof (float) * (std::size_t) (m - first));
+            // The left line takes the right tap and the right line the left.
+            echo::highThenLow (highL, highR, lowL, lowR, tapR + start, tapL + start, inL, inR, m);
             for (int s = 0; s < m; ++s)
             {
-                tapL[start + s] = lineL[(std::size_t) r];
-                tapR[start + s] = lineR[(std::size_t) r];
-                if (++r >= length)
-                    r = 0;
-            }
-            {
-                // Left and right filters side by side (the same coefficients).
-                dsp::SvfPair high (highL, highR), low (lowL, lowR);
-                for (int s = 0; s < m; ++s)
-                {
-                    const auto y = low.lowPass (high.highPass (dsp::SvfPair::of (tapR[start + s], tapL[start + s])));
-                    inL[s] = feed[start + s] + feedback * y[0];
-                    inR[s] = feedback * y[1];
-                }
+                inL[s] = feed[start + s] + feedback * inL[s];
+                inR[s] = feedback * inR[s];
             }
             dsp::tanhInPlace (inL, m);
             dsp::tanhInPlace (inR, m);
-            for (int s = 0; s < m; ++s)
-            {
-                lineL[(std::size_t) writeIndex] = inL[s];
-                lineR[(std::size_t) writeIndex] = inR[s];
-                quietRun = (inL[s] == 0.0f && inR[s] == 0.0f) ? std::min (quietRun + 1, length) : 0;
-                if (++writeIndex >= length)
-                    writeIndex = 0;
-            }
+            echo::writeLines (lineL.data(), lineR.data(), length, writeIndex, quietRun, inL, inR, m);
             start += m;
         }
     }

@@ -140,11 +140,11 @@ TEST (FastTanh, StaysWithinAFewUlpsEverywhere)
     EXPECT_TRUE (std::isnan (dsp::tanh (std::nanf (""))));
 }
 
-// The saturation stages run whole stretches through tanhInPlace; every value
-// must come out with the bits tanh() gives it alone, whatever the stretch's
-// length and wherever the values at or above 0.5 (and the odd NaN or
-// infinity) sit in it.
-TEST (FastTanh, InPlaceGivesTheBitsOfEachValueAlone)
+// The saturation stages run whole stretches through tanhInPlace, or four
+// values at a time through tanh4; every value must come out with the bits
+// tanh() gives it alone, whatever the stretch's length and wherever the values
+// at or above 0.5 (and the odd NaN or infinity) sit in it.
+TEST (FastTanh, InPlaceAndFourAtATimeGiveTheBitsOfEachValueAlone)
 {
     std::uint32_t state = 12345u;
     const auto next = [&state] {
@@ -170,6 +170,18 @@ TEST (FastTanh, InPlaceGivesTheBitsOfEachValueAlone)
                 const float alone = dsp::tanh (x[(std::size_t) i]);
                 EXPECT_EQ (std::memcmp (&alone, &y[(std::size_t) i], sizeof (float)), 0)
                     << "n " << n << " spread " << spread << " at " << i << ": " << x[(std::size_t) i];
+            }
+            for (int i = 0; i + 4 <= n; i += 4)
+            {
+                const dsp::Float4 four = dsp::tanh4 (dsp::Float4 { x[(std::size_t) i], x[(std::size_t) i + 1],
+                                                                   x[(std::size_t) i + 2], x[(std::size_t) i + 3] });
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float alone = dsp::tanh (x[(std::size_t) (i + k)]);
+                    const float lane = four[k];
+                    EXPECT_EQ (std::memcmp (&alone, &lane, sizeof (float)), 0)
+                        << "tanh4, n " << n << " spread " << spread << " at " << i + k << ": " << x[(std::size_t) (i + k)];
+                }
             }
         }
 }

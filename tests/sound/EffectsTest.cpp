@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "Measure.h"
+#include "sound/EchoLines.h"
 #include "sound/Effects.h"
 
 using namespace grum;
@@ -170,4 +173,97 @@ TEST (OutputStage, PumpVolumeClipAndBadSamples)
     float mono[8];
     outputStage (rest, rest, kick, kick, env, 0.0f, gain, mono, nullptr, 8);
     EXPECT_FLOAT_EQ (busFrom (mono[1]), 0.01f);
+}
+
+namespace
+{
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+} // namespace
+
+// The echoes run their four feedback filters as one vector, the low-passes a
+// sample behind; every output and the filters' state must be the bits of the
+// four run one sample at a time, across pieces of any length (one included).
+TEST (EchoLines, HighThenLowGivesTheBitsOfTheFourFiltersAlone)
+{
+    dsp::Svf high[2], low[2], refHigh[2], refLow[2];
+    for (int side = 0; side < 2; ++side)
+    {
+        high[side].set (220.0f, 1.4285714f, 96000.0f);
+        low[side].set (900.0f * (float) (side + 2), 1.25f, 96000.0f);
+        refHigh[side] = high[side];
+        refLow[side] = low[side];
+    }
+    std::uint32_t state = 99u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (float) (state >> 8) / 8388608.0f - 1.0f;
+    };
+    for (int n : { 1, 2, 5, 128, 1, 37 })
+    {
+        std::vector<float> x0 ((std::size_t) n), x1 ((std::size_t) n), y0 ((std::size_t) n), y1 ((std::size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            x0[(std::size_t) i] = next();
+            x1[(std::size_t) i] = 3.0f * next();
+        }
+        echo::highThenLow (high[0], high[1], low[0], low[1], x0.data(), x1.data(), y0.data(), y1.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float r0 = refLow[0].lowPass (refHigh[0].highPass (x0[(std::size_t) i]));
+            const float r1 = refLow[1].lowPass (refHigh[1].highPass (x1[(std::size_t) i]));
+            EXPECT_TRUE (sameBits (r0, y0[(std::size_t) i])) << "piece " << n << " at " << i;
+            EXPECT_TRUE (sameBits (r1, y1[(std::size_t) i])) << "piece " << n << " at " << i;
+        }
+        for (int side = 0; side < 2; ++side)
+            for (const auto& [got, want] : { std::pair { &high[side], &refHigh[side] }, std::pair { &low[side], &refLow[side] } })
+            {
+                EXPECT_TRUE (sameBits (got->z1, want->z1) && sameBits (got->z2, want->z2)) << "piece " << n;
+                EXPECT_TRUE (sameBits (got->band, want->band) && sameBits (got->low, want->low)) << "piece " << n;
+            }
+    }
+}
+
+// Writing a piece at once must leave the lines, the write position and the
+// count of zero pairs in a row as writing one sample at a time does: across
+// the end of the line, with -0 counting as zero and a NaN or a lone nonzero
+// side breaking the run, and the count stopping at the line's length.
+TEST (EchoLines, WriteLinesKeepsTheLinesAndTheQuietCountOfOneAtATime)
+{
+    constexpr int length = 11;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Pieces of left / right values, one after the other into the same lines.
+    const std::vector<std::vector<std::pair<float, float>>> pieces = {
+        { { 0.5f, 0.0f }, { 0.0f, 0.0f }, { -0.0f, 0.0f } },
+        { { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f } },
+        { { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f } },
+        { { 0.0f, nan }, { 0.0f, 0.0f } },
+        { { 0.0f, 0.25f } },
+        { { 1.0f, -1.0f }, { 2.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f }, { 0.0f, 0.0f } },
+    };
+    std::vector<float> lineL (length, 7.0f), lineR (length, 7.0f), refL = lineL, refR = lineR;
+    int writeIndex = 4, quietRun = 3, refIndex = 4, refQuiet = 3;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+    {
+        std::vector<float> inL, inR;
+        for (const auto& [l, r] : pieces[p])
+        {
+            inL.push_back (l);
+            inR.push_back (r);
+            refL[(std::size_t) refIndex] = l;
+            refR[(std::size_t) refIndex] = r;
+            refQuiet = (l == 0.0f && r == 0.0f) ? std::min (refQuiet + 1, length) : 0;
+            if (++refIndex >= length)
+                refIndex = 0;
+        }
+        echo::writeLines (lineL.data(), lineR.data(), length, writeIndex, quietRun, inL.data(), inR.data(), (int) inL.size());
+        EXPECT_EQ (writeIndex, refIndex) << "piece " << p;
+        EXPECT_EQ (quietRun, refQuiet) << "piece " << p;
+        for (int i = 0; i < length; ++i)
+            EXPECT_TRUE (sameBits (lineL[(std::size_t) i], refL[(std::size_t) i]) && sameBits (lineR[(std::size_t) i], refR[(std::size_t) i]))
+                << "piece " << p << " at " << i;
+    }
+    EXPECT_EQ (quietRun, 7); // the last piece ends in seven zero pairs
 }

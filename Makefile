@@ -19,7 +19,7 @@ PACKAGES := cmake ninja-build g++ pkg-config juce-modules-source \
             libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev \
             libflac-dev libvorbis-dev libogg-dev libgtest-dev libbenchmark-dev xvfb xauth \
             lilv-utils ccache fonts-dejavu-core mda-lv2 jalv jackd2 libjack-jackd2-dev \
-            clang-format clang-tidy
+            clang-format clang-tidy lv2-dev sordi
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -78,7 +78,7 @@ sanitize: | deps
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 # The message thread's operations racing a playing audio thread, under
-# ThreadSanitizer.
+# ThreadSanitizer (restores of whole states while it plays among them).
 tsan: | deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRUM_TSAN=ON -DGRUM_BUILD_BENCHMARKS=OFF
 	cmake --build build-tsan -j $(JOBS) --target grum_plugin_tests

@@ -3,6 +3,7 @@
 #include "conductor/Types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace params
@@ -47,9 +48,54 @@ std::unique_ptr<juce::RangedAudioParameter> integer (const String& id, const Str
     return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, name, lo, hi, def);
 }
 
+// A switch. A host may send it any value in 0 ... 1; it takes the step that
+// value lands on (off below one half, on from one half) at once, so that what
+// the host reads back, what a save writes and what a restore gives back are
+// the same 0 or 1. (The framework's own switch keeps the host's value, say
+// 0.32, while it means off: a restore of "off" over 0.11 then changed
+// nothing and the host read 0.11 where it had saved 0.32.) Texts and steps
+// are the framework switch's.
+class Switch final : public juce::RangedAudioParameter
+{
+public:
+    Switch (const String& id, const String& displayName, bool def)
+        : RangedAudioParameter (juce::ParameterID { id, 1 }, displayName), value (def ? 1.0f : 0.0f), initial (def ? 1.0f : 0.0f)
+    {}
+
+    float getValue() const override { return value.load (std::memory_order_relaxed); }
+    void setValue (float newValue) override { value.store (newValue >= 0.5f ? 1.0f : 0.0f, std::memory_order_relaxed); }
+    float getDefaultValue() const override { return initial; }
+    int getNumSteps() const override { return 2; }
+    bool isDiscrete() const override { return true; }
+    bool isBoolean() const override { return true; }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+    String getText (float v, int maximumLength) const override
+    {
+        return String (v >= 0.5f ? TRANS ("On") : TRANS ("Off")).substring (0, maximumLength);
+    }
+
+    float getValueForText (const String& text) const override
+    {
+        const auto lower = text.trim().toLowerCase();
+        for (const auto& on : { TRANS ("on"), TRANS ("yes"), TRANS ("true") })
+            if (lower == on)
+                return 1.0f;
+        for (const auto& off : { TRANS ("off"), TRANS ("no"), TRANS ("false") })
+            if (lower == off)
+                return 0.0f;
+        return text.getIntValue() != 0 ? 1.0f : 0.0f;
+    }
+
+private:
+    const juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f };
+    std::atomic<float> value;
+    const float initial;
+};
+
 std::unique_ptr<juce::RangedAudioParameter> boolean (const String& id, const String& name, bool def)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, def);
+    return std::make_unique<Switch> (id, name, def);
 }
 
 // The style choice: AUTO, the sixteen built-in styles in table order, the learned style.

@@ -14,6 +14,8 @@ GrumProcessor::GrumProcessor()
       tree (*this, nullptr, "GRUM", params::createLayout())
 {
     ptr.lookUp (tree);
+    for (auto* p : getParameters())
+        p->addListener (&stepEcho);
     // Start from the key the parameter holds, so that a key played in the very
     // first block is not undone by that block's own snapshot.
     lastRootIndex = index (ptr.get (params::rot), 0, 11);
@@ -33,6 +35,28 @@ GrumProcessor::GrumProcessor()
 GrumProcessor::~GrumProcessor()
 {
     stopTimer();
+    for (auto* p : getParameters())
+        p->removeListener (&stepEcho);
+}
+
+void GrumProcessor::StepEcho::parameterValueChanged (int index, float newValue)
+{
+    const auto& list = owner.getParameters();
+    if (index < 0 || index >= std::min (list.size(), params::kTotal) || newValue == list[index]->getValue())
+        return;
+    untold[(size_t) index].store (true);
+    // The host set it on the message thread (a VST3 host's controller, a
+    // generic editor): tell it there, once its own call has returned.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
+void GrumProcessor::StepEcho::echo() noexcept
+{
+    const auto& list = owner.getParameters();
+    for (int i = 0; i < std::min (list.size(), params::kTotal); ++i)
+        if (untold[(size_t) i].load (std::memory_order_relaxed) && untold[(size_t) i].exchange (false))
+            list[i]->sendValueChangedMessageToListeners (list[i]->getValue());
 }
 
 bool GrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -69,10 +93,12 @@ void GrumProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     if (wrapperType == wrapperType_LV2)
         for (auto* p : getParameters())
             p->sendValueChangedMessageToListeners (p->getValue());
+    prepared.store (true);
 }
 
 void GrumProcessor::releaseResources()
 {
+    prepared.store (false);
     if (midiOut.held() > 0)
         midiFlushOwed.store (true);
 }
@@ -113,11 +139,20 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     } epoch (blockEpoch);
     const int numSamples = buffer.getNumSamples();
     juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, numSamples);
+    blockSeconds.store (numSamples / rate, std::memory_order_relaxed);
 
     buffer.clear();
+    // A restored state is taken whole before anything reads the song; while
+    // the message thread applies one itself, this block stays silent.
+    if (! takeRestore())
+    {
+        midi.clear();
+        return;
+    }
     if (numSamples == 0)
         return;
 
+    stepEcho.echo();
     takeRootFromMidi (midi);
     midi.clear();                      // incoming MIDI is consumed, never passed through
     hosts.setPlayHead (getPlayHead()); // hosted plug-ins see the host's transport
@@ -470,6 +505,7 @@ juce::String GrumProcessor::randomizeBanor()
 
 void GrumProcessor::timerCallback()
 {
+    stepEcho.echo(); // a host that sets values while nothing plays
     followKit();
 }
 

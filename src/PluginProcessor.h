@@ -17,11 +17,13 @@
 #include "lanes/MidiOut.h"
 #include "lanes/Sequencer.h"
 #include "midi/SongExport.h"
+#include "samples/Kits.h"
 #include "samples/SampleEngine.h"
 #include "sound/BanorLanes.h"
 #include "sound/MixValues.h"
 #include "sound/Rack.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -147,9 +149,13 @@ public:
 
     // The hosted instrument and effect plug-ins of the six tracks (message
     // thread; the audio thread reaches them through the rack's hooks), and
-    // the status text of the last restored song's plug-ins ("" when all loaded).
+    // the status text of the last restored song's plug-ins, in the editor's
+    // language at the time of the call ("" when all loaded).
     HostRack& hostRack() noexcept { return hosts; }
-    const juce::String& hostRackStatus() const noexcept { return hostStatus; }
+    juce::String hostRackStatus() const { return hosts.restoreStatus(); }
+    // How many states have been restored since construction (any thread):
+    // the editor shows a restore's status once.
+    int restoreCount() const noexcept { return restores.load(); }
 
     // The pin list. The message thread holds its lock while reading it.
     grum::PinList& pinList() noexcept { return pins; }
@@ -210,10 +216,48 @@ private:
     // The hosted plug-ins' part of the saved state: the one place where the
     // document meets the host rack (src/state/ProcessorState.cpp).
     void saveRackState (juce::XmlElement& rack) const;
-    juce::String restoreRackState (const juce::XmlElement& rack);
 
-    // A restored state, applied on the message thread's terms.
+    // A restored state (src/state/ProcessorState.cpp). Every part of it is
+    // made ready on the message thread and handed to the audio thread, which
+    // takes it whole at the start of a block: no block plays half of the old
+    // song and half of the new. When no block comes (nothing plays, or the
+    // host holds its own lock around the restore) the message thread takes
+    // it itself; a block that starts meanwhile stays silent.
     void restoreState (const juce::XmlElement& xml);
+    struct Handover
+    {
+        // idle -> ready (message thread) -> audioTaking -> taken -> idle, or
+        // back to ready when a lock was busy; or ready -> messageTaking ->
+        // idle when no block comes.
+        enum : int
+        {
+            idle,
+            ready,
+            audioTaking,
+            messageTaking,
+            taken
+        };
+        std::atomic<int> state { idle };
+        std::array<float, params::kTotal> values {}; // normalised, in host order
+        int learnedSlot = -1;                        // the staged learned record, -1 none
+        std::array<grum::Pin, grum::kMaxPins> pins {};
+        int pinCount = 0;
+        grum::TrackSoundPlan plans[grum::kNumLanes];
+        int kit = 0;
+        std::unique_ptr<HostRack::StagedRack> rack;
+    };
+    Handover handover;
+    std::mutex restoreMutex;                  // one restore at a time
+    std::atomic<bool> prepared { false };     // between prepareToPlay and releaseResources
+    std::atomic<double> blockSeconds { 0.0 }; // the length of the last block
+    std::atomic<int> restores { 0 };
+    int stageLearnedStyle (const grum::LearnedStyle& style); // message thread: the record's slot
+    void deliverRestore();                                   // message thread
+    bool commitRestore() noexcept;                           // the thread that holds the handover
+    void setRestoredValues() noexcept;                       // the same
+    // audio thread, at the start of a block: takes a waiting restore; false
+    // when the message thread is applying one (the block stays silent)
+    bool takeRestore() noexcept;
 
     // Ideas (message thread).
     std::vector<Idea> ideas;
@@ -262,6 +306,25 @@ private:
 
     juce::AudioProcessorValueTreeState tree;
     params::Pointers ptr;
+
+    // A host may set a parameter between its steps (a switch at 0.32, a
+    // choice between two entries): the parameter takes its step at once, and
+    // the host is told the step, so that what it shows, saves and gets back
+    // agree. Told by the next block on the audio thread, or soon after on the
+    // message thread when the host set it there.
+    struct StepEcho final : juce::AudioProcessorParameter::Listener,
+                            private juce::AsyncUpdater
+    {
+        explicit StepEcho (GrumProcessor& p) : owner (p) {}
+        ~StepEcho() override { cancelPendingUpdate(); }
+        void parameterValueChanged (int index, float newValue) override; // any thread
+        void parameterGestureChanged (int, bool) override {}
+        void echo() noexcept; // any thread: tells the host every step still untold
+        void handleAsyncUpdate() override { echo(); }
+        GrumProcessor& owner;
+        std::array<std::atomic<bool>, params::kTotal> untold {};
+    };
+    StepEcho stepEcho { *this };
 
     // The settings snapshot and the last one, to detect a change of song.
     grum::Settings current;
@@ -325,7 +388,6 @@ private:
 
     // Hosted plug-ins: an instrument and an effect slot per track.
     HostRack hosts;
-    juce::String hostStatus;
 
     // The editor's display values, and the pin count they last showed (kept
     // when the pin lock is busy).

@@ -1,6 +1,7 @@
 #include "host/HostRack.h"
 
 #include "lanes/MidiOut.h"
+#include "ui/Sprak.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 juce::String u8 (const char* text)
 {
-    return juce::String::fromUTF8 (text);
+    return sprak::tr (juce::String::fromUTF8 (text));
 }
 
 namespace
@@ -92,11 +93,18 @@ float clean (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
 // reports a parameter change from its own processing must not wait for the
 // lock its caller holds.
 thread_local bool insideProcess = false;
+// The slot whose plug-in this thread is preparing or giving back a state:
+// whatever parameter values the plug-in (or its format) reports meanwhile are
+// its own doing, not a knob the user turned, so they complete no learn.
+thread_local const HostRack::Slot* settingUp = nullptr;
 
-juce::String trackName (int track)
+struct SettingUp
 {
-    return juce::String (grum::laneName (track));
-}
+    explicit SettingUp (const HostRack::Slot& s) noexcept { settingUp = &s; }
+    ~SettingUp() { settingUp = nullptr; }
+    SettingUp (const SettingUp&) = delete;
+    SettingUp& operator= (const SettingUp&) = delete;
+};
 
 // The shortest decimal text that reads back as the very same float, so that
 // a reopened song drives the plug-in with the values it did before saving.
@@ -118,18 +126,6 @@ juce::String mappingText (const HostRack::Mapping& m)
     return juce::String (m.parameter) + " " + floatText (m.low) + " " + floatText (m.high);
 }
 
-HostRack::Mapping parseMapping (const juce::String& text)
-{
-    HostRack::Mapping m;
-    auto parts = juce::StringArray::fromTokens (text, " ", "");
-    if (parts.size() == 3)
-    {
-        m.parameter = std::max (-1, parts[0].getIntValue());
-        m.low = juce::jlimit (0.0f, 1.0f, parts[1].getFloatValue());
-        m.high = juce::jlimit (0.0f, 1.0f, parts[2].getFloatValue());
-    }
-    return m;
-}
 } // namespace
 
 //==============================================================================
@@ -172,6 +168,8 @@ void HostRack::Slot::parameterValueChanged (int parameterIndex, float newValue)
 {
     // Claimed with an exchange to -2 (still "learning", so the audio thread
     // keeps off the mappings) while the mapping is written, then released.
+    if (settingUp == this)
+        return;
     int r = learn.load();
     if (r < 0 || r >= kNumMacros || ! learn.compare_exchange_strong (r, -2))
         return;
@@ -298,14 +296,24 @@ void HostRack::prepare (double sampleRate, int maximumBlock)
         for (int t = 0; t < grum::kNumLanes; ++t)
         {
             auto& s = slots[t];
+            // The plug-in is taken out of the slot while it prepares, and the
+            // lock is not held meanwhile: a plug-in may report parameter
+            // values while it prepares (the LV2 format reports every port),
+            // and a pending learn takes the lock to write its mapping.
             s.lock();
-            if (s.instance != nullptr)
-            {
-                s.instance->releaseResources();
-                s.instance->prepareToPlay (rate, blockSize);
-                allocateChannels (s, blockSize);
-            }
+            std::unique_ptr<juce::AudioPluginInstance> p = std::move (s.instance);
             s.numPending = 0;
+            s.unlock();
+            if (p == nullptr)
+                continue;
+            {
+                const SettingUp quiet (s);
+                p->releaseResources();
+                p->prepareToPlay (rate, blockSize);
+            }
+            s.lock();
+            s.instance = std::move (p);
+            allocateChannels (s, blockSize);
             s.unlock();
         }
 }
@@ -323,26 +331,9 @@ juce::String HostRack::load (int track, const juce::PluginDescription& descripti
     if (track < 0 || track >= grum::kNumLanes)
         return "?";
 
-    juce::AudioPluginFormat* format = nullptr;
-    for (auto* f : formats().getFormats())
-        if (f->getName() == description.pluginFormatName && f->fileMightContainThisPluginType (description.fileOrIdentifier))
-        {
-            format = f;
-            break;
-        }
-    if (format == nullptr)
-        return "No compatible plug-in format exists for this plug-in";
-
-    juce::String error;
-    auto created = format->createInstanceFromDescription (description, rate, blockSize, error);
-    if (created == nullptr)
-        return error.isNotEmpty() ? error : u8 ("Kunde inte starta pluginet.");
-
-    created->enableAllBuses();
-    created->setPlayHead (&playHead);
-    created->prepareToPlay (rate, blockSize);
-    if (state.getSize() > 0)
-        created->setStateInformation (state.getData(), (int) state.getSize());
+    std::unique_ptr<juce::AudioPluginInstance> created;
+    if (const auto error = makeInstance (description, state, created); error.isNotEmpty())
+        return error;
 
     auto& s = slot (track, effect);
     s.editorWindow.reset();
@@ -372,6 +363,32 @@ juce::String HostRack::load (int track, const juce::PluginDescription& descripti
     if (remember)
         Favorites::remember (description, effect);
     ++changes;
+    return {};
+}
+
+juce::String HostRack::makeInstance (const juce::PluginDescription& description, const juce::MemoryBlock& state,
+                                     std::unique_ptr<juce::AudioPluginInstance>& created)
+{
+    juce::AudioPluginFormat* format = nullptr;
+    for (auto* f : formats().getFormats())
+        if (f->getName() == description.pluginFormatName && f->fileMightContainThisPluginType (description.fileOrIdentifier))
+        {
+            format = f;
+            break;
+        }
+    if (format == nullptr)
+        return "No compatible plug-in format exists for this plug-in";
+
+    juce::String error;
+    created = format->createInstanceFromDescription (description, rate, blockSize, error);
+    if (created == nullptr)
+        return error.isNotEmpty() ? error : u8 ("Kunde inte starta pluginet.");
+
+    created->enableAllBuses();
+    created->setPlayHead (&playHead);
+    created->prepareToPlay (rate, blockSize);
+    if (state.getSize() > 0)
+        created->setStateInformation (state.getData(), (int) state.getSize());
     return {};
 }
 
@@ -493,7 +510,7 @@ juce::String HostRack::describe (const juce::String& what, juce::PluginDescripti
                 result = d;
                 return {};
             }
-    return u8 ("Hittade ingen plugg: ") + what;
+    return u8 ("Hittade ingen plugg:") + " " + what;
 }
 
 //==============================================================================
@@ -628,7 +645,10 @@ bool HostRack::undoRandomize (int track, bool effect)
     auto& s = slot (track, effect);
     if (s.instance == nullptr || s.undo == nullptr)
         return false;
-    s.instance->setStateInformation (s.undo->getData(), (int) s.undo->getSize());
+    {
+        const SettingUp quiet (s);
+        s.instance->setStateInformation (s.undo->getData(), (int) s.undo->getSize());
+    }
     s.undo.reset();
     s.lock();
     for (auto& m : s.macros)
@@ -677,60 +697,6 @@ void HostRack::saveState (juce::XmlElement& rack) const
             for (int m = 0; m < kNumMacros; ++m)
                 e->setAttribute ("m" + juce::String (m), mappingText (effect ? Mapping {} : s.macros[(size_t) m]));
         }
-}
-
-juce::String HostRack::restoreState (const juce::XmlElement& rack)
-{
-    for (int t = 0; t < grum::kNumLanes; ++t)
-    {
-        unloadSlot (t, false);
-        unloadSlot (t, true);
-    }
-
-    juce::StringArray problems;
-    for (auto* e : rack.getChildWithTagNameIterator ("SLOT"))
-    {
-        const int track = e->getIntAttribute ("lane", -1);
-        const bool effect = e->getIntAttribute ("fx") != 0;
-        if (track < 0 || track >= grum::kNumLanes)
-            continue;
-
-        juce::PluginDescription description;
-        auto descXml = juce::parseXML (e->getStringAttribute ("desc"));
-        if (descXml == nullptr || ! description.loadFromXml (*descXml))
-        {
-            problems.add (trackName (track) + u8 (": oläsbar plugg"));
-            continue;
-        }
-        juce::MemoryBlock state;
-        state.fromBase64Encoding (e->getStringAttribute ("state"));
-
-        const auto error = load (track, description, state, effect, false);
-        auto& s = slot (track, effect);
-        if (error.isNotEmpty())
-        {
-            // Kept as saved, so that the next save still carries it; the
-            // track plays its own sound meanwhile.
-            if (s.instance == nullptr)
-                s.kept = std::make_unique<juce::XmlElement> (*e);
-            problems.add (trackName (track) + ": " + description.name + u8 (" saknas (") + error + ")");
-            continue;
-        }
-        if (effect)
-            continue;
-        const int numParams = s.instance->getParameters().size();
-        s.lock();
-        for (int m = 0; m < kNumMacros; ++m)
-        {
-            auto mapping = parseMapping (e->getStringAttribute ("m" + juce::String (m)));
-            if (mapping.parameter >= numParams)
-                mapping = Mapping {};
-            s.macros[(size_t) m] = mapping;
-        }
-        s.unlock();
-    }
-    ++changes;
-    return problems.isEmpty() ? juce::String() : u8 ("Kunde inte ladda: ") + problems.joinIntoString ("; ");
 }
 
 //==============================================================================

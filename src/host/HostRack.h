@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // A UTF-8 text as a String for the menus' run-time texts. The language layer
 // translates it when it is there; until then the Swedish text is shown.
@@ -190,8 +191,35 @@ public:
     // thread (or the host's state thread).
     void saveState (juce::XmlElement& rack) const;
     // Recreates the slots from a RACK element, replacing what was loaded;
-    // returns "" or the status text naming what could not be loaded.
+    // returns "" or the status text naming what could not be loaded. The
+    // three steps below at once, for a rack no block is playing.
     juce::String restoreState (const juce::XmlElement& rack);
+
+    // A restore in three steps (src/host/RackRestore.cpp), so that a playing
+    // audio thread takes a whole saved rack at one block boundary:
+    // stageRestore (message thread) makes, prepares and restores every saved
+    // plug-in without touching the slots; commitRestore puts them all in at
+    // once (any thread; it never waits: false, and nothing changed, when a
+    // slot is busy); finishRestore (message thread, after the commit) listens
+    // to the new plug-ins, releases the old ones and records what could not
+    // be loaded.
+    struct StagedRack;
+    std::unique_ptr<StagedRack> stageRestore (const juce::XmlElement& rack);
+    bool commitRestore (StagedRack& staged) noexcept;
+    void finishRestore (StagedRack& staged);
+
+    // What the last restore could not load, in the editor's language at the
+    // time of the call ("" when everything loaded). Message thread.
+    juce::String restoreStatus() const;
+    // The same as a list: one entry per plug-in the last restore could not
+    // load (kept in its slot as saved). Message thread.
+    struct Unloaded
+    {
+        int track = 0;
+        bool effect = false;
+        juce::String name; // empty when the saved description could not be read
+    };
+    const std::vector<Unloaded>& unloadedByRestore() const noexcept { return unloaded; }
 
     //==========================================================================
     // Audio thread.
@@ -251,7 +279,12 @@ private:
     juce::AudioPluginFormatManager& formats(); // message thread, made on first use
     juce::String load (int track, const juce::PluginDescription& description,
                        const juce::MemoryBlock& state, bool effect, bool remember);
+    // A new, prepared instance with the given state, or the error text.
+    juce::String makeInstance (const juce::PluginDescription& description, const juce::MemoryBlock& state,
+                               std::unique_ptr<juce::AudioPluginInstance>& created);
     static void allocateChannels (Slot& s, int maximumBlock);
+
+    std::vector<Unloaded> unloaded;
 
     std::atomic<int> changes { 0 }, links { 0 };
     std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
@@ -264,4 +297,26 @@ private:
     ForwardingPlayHead playHead { hostHead };
 
     JUCE_DECLARE_NON_COPYABLE (HostRack)
+};
+
+// A saved rack made ready off the audio thread (HostRack::stageRestore). Per
+// slot the plug-in to put in (null: the slot ends empty), its description,
+// channel buffers and mappings; after the commit the same fields hold what
+// the slot held before, for finishRestore to release.
+struct HostRack::StagedRack
+{
+    struct Entry
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::PluginDescription desc;
+        juce::AudioBuffer<float> channels;
+        std::array<Mapping, kNumMacros> macros {};
+        std::unique_ptr<juce::XmlElement> kept; // the saved SLOT of a plug-in not installed here
+    };
+    Entry instruments[grum::kNumLanes];
+    Entry effects[grum::kNumLanes];
+    std::vector<Unloaded> unloaded;
+    bool committed = false;
+
+    Entry& entry (int track, bool effect) noexcept { return (effect ? effects : instruments)[juce::jlimit (0, 5, track)]; }
 };

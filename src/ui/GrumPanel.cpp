@@ -535,6 +535,16 @@ int GrumPanel::refresh()
     }
     ++ticks;
 
+    // A restored song whose plug-ins are not all here says so, once, in the
+    // language the editor shows now.
+    if (const int restored = processor.restoreCount(); restored != lastRestores)
+    {
+        lastRestores = restored;
+        if (const auto status = processor.hostRackStatus(); status.isNotEmpty())
+            setStatus (status);
+        refreshSlots();
+    }
+
     const int kitNow = processor.kitInForceIndex();
     if (kitNow != lastKit)
     {

@@ -274,7 +274,7 @@ private:
     juce::Rectangle<int> header, logo, arcStrip, tracks, bottom, statusLine, content;
     std::array<juce::Rectangle<int>, 6> rows, activity;
     std::array<float, 6> flash {}, drawnFlash {};
-    int lastMacroLinks = -1, lastRackChanges = -1;
+    int lastMacroLinks = -1, lastRackChanges = -1, lastRestores = -1;
     int ticks = 0;
 
     const bool standalone;

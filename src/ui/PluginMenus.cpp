@@ -232,8 +232,9 @@ void GrumPanel::slotMenuResult (int t, int id, const juce::StringArray& names)
     if (id == 0 || handlePluginItem (t, false, id))
         return;
     auto& rack = processor.hostRack();
-    const bool hosted = rack.slot (t, false).loaded();
-    // Choosing a sound of GRUM's own takes the track back from a plug-in.
+    // Choosing a sound of GRUM's own takes the track back from a plug-in,
+    // or lets go of one the song names but this computer lacks.
+    const bool hosted = rack.slot (t, false).loaded() || rack.slot (t, false).missing();
     auto unhost = [&] {
         if (hosted)
             rack.unloadSlot (t, false);

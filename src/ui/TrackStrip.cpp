@@ -138,10 +138,15 @@ void GrumPanel::refreshSlots()
         auto* plugin = slot.plugin();
         const bool hosted = plugin != nullptr;
 
-        const auto name = hosted ? slot.description().name : processor.laneSoundName (t);
+        // A plug-in the song names but this computer lacks is named as
+        // missing (the track plays its own sound) until another sound is chosen.
+        const bool missing = ! hosted && slot.missing();
+        const auto name = hosted ? slot.description().name
+            : missing            ? (slot.description().name + " " + tr ("(saknas)")).trim()
+                                 : processor.laneSoundName (t);
         setTextIfChanged (row.sound, name.toUpperCase() + tr (" ▾"));
         row.sound.setColour (juce::TextButton::buttonColourId,
-                             hosted ? hostedColour() : (processor.laneSource (t).isNotEmpty() ? sodiumDk.darker (0.6f) : raised));
+                             hosted || missing ? hostedColour() : (processor.laneSource (t).isNotEmpty() ? sodiumDk.darker (0.6f) : raised));
         row.visa.setEnabled (hosted);
 
         auto& fxSlot = rack.slot (t, true);

@@ -7,9 +7,12 @@
 #include "PluginProcessor.h"
 #include "host/HostRack.h"
 #include "lanes/OfflineHost.h"
+#include "ui/Sprak.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -502,6 +505,67 @@ TEST_F (Rack, SaveAndRestoreEverySlotWithStateAndMappings)
     EXPECT_TRUE (again.isEquivalentTo (&saved, false));
 }
 
+// The LV2 format reports every control port's value while a plug-in
+// prepares (the test sine has two). A learn waiting meanwhile must neither
+// wait for the slot's lock nor take those values for a turned knob: prepare
+// returns, and the learn still waits for the user.
+TEST_F (Rack, PreparingWithALearnWaitingNeitherHangsNorLearns)
+{
+    load (grum::BAS, kSine, false);
+    struct Count final : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<int> n { 0 };
+        void parameterValueChanged (int, float) override { ++n; }
+        void parameterGestureChanged (int, bool) override {}
+    } reported;
+    auto& tone = param (grum::BAS, false, "Tone");
+    tone.addListener (&reported);
+    rack.startLearning (grum::BAS, 1);
+
+    // A hang fails the run with a message rather than stalling it.
+    std::atomic<bool> done { false };
+    std::thread watchdog ([&done] {
+        for (int i = 0; i < 2000 && ! done.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (! done.load())
+        {
+            std::fprintf (stderr, "HostRack::prepare hangs with a learn waiting\n");
+            std::abort();
+        }
+    });
+    rack.prepare (44100.0, kN);
+    done.store (true);
+    watchdog.join();
+    tone.removeListener (&reported);
+
+    EXPECT_GT (reported.n.load(), 0); // the plug-in did report while it prepared
+    EXPECT_EQ (rack.slot (grum::BAS, false).learn.load(), 1);
+    EXPECT_TRUE (rack.slot (grum::BAS, false).macros[1].empty());
+    param (grum::BAS, false, "Tone").setValueNotifyingHost (0.9f); // the user turns it
+    EXPECT_EQ (rack.slot (grum::BAS, false).macros[1].parameter, tone.getParameterIndex());
+}
+
+// What could not be loaded is told in the editor's language, whenever asked.
+TEST_F (Rack, AMissingPluginIsToldInTheEditorsLanguage)
+{
+    load (grum::BAS, kSine, false);
+    juce::XmlElement saved ("RACK");
+    rack.saveState (saved);
+    auto* slotXml = saved.getChildElement (0);
+    slotXml->setAttribute ("desc", slotXml->getStringAttribute ("desc").replace (kSine, "https://dovhammar.se/plugins/test/uninstalled"));
+    rack.restoreState (saved);
+
+    const bool wasLoaded = sprak::laddat(), wasEnglish = sprak::lage();
+    sprak::laddat() = true;
+    sprak::lage() = false;
+    EXPECT_EQ (rack.restoreStatus(), juce::String::fromUTF8 ("Kunde inte ladda: BAS: GRUM Test Sine saknas"));
+    sprak::lage() = true;
+    EXPECT_EQ (rack.restoreStatus(), "Could not load: BAS: GRUM Test Sine is missing");
+    EXPECT_EQ (u8 ("Kunde inte starta pluginet."), "Could not start the plug-in.");
+    sprak::laddat() = wasLoaded;
+    sprak::lage() = wasEnglish;
+}
+
 TEST_F (Rack, AMissingPluginIsReportedAndKept)
 {
     load (grum::PERC, kSine, false);
@@ -873,6 +937,49 @@ TEST_F (Hosted, BlocksWithPluginsOnSeveralTracksAllocateNothing)
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (loudest, 0.1f);
     EXPECT_TRUE (processor.soundRack().hosted (grum::BAS));
+}
+
+// A host changes its block size or rate (32 ... 4096 samples at 44.1, 48 and
+// 96 kHz) and calls prepareToPlay again: from the very first block after it
+// nothing allocates, with hosted plug-ins and without.
+TEST_F (Hosted, NoBlockAllocatesAfterANewBlockSizeOrRate)
+{
+    for (bool withPlugins : { false, true })
+    {
+        GrumProcessor processor;
+        grum::SimulatedPlayHead head (kRate);
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (kRate, 512);
+        if (withPlugins)
+        {
+            auto& hosts = processor.hostRack();
+            ASSERT_EQ (hosts.loadDescription (grum::BAS, describe (hosts, kSine), {}, false), "");
+            ASSERT_EQ (hosts.loadDescription (grum::STAB, describe (hosts, kBad), {}, false), "");
+            ASSERT_EQ (hosts.autoLink (grum::STAB), 4);
+            ASSERT_EQ (hosts.loadDescription (grum::HAT, describe (hosts, kGain), {}, true), "");
+        }
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 16);
+        int cases = 0;
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int size : { 32, 100, 512, 1024, 4096 })
+            {
+                juce::AudioBuffer<float> buffer (2, size);
+                processor.prepareToPlay (rate, size);
+                std::size_t allocations = 0;
+                for (int b = 0; b < 4; ++b)
+                {
+                    midi.clear();
+                    grum::test::AllocationScope scope;
+                    processor.processBlock (buffer, midi);
+                    allocations += scope.count();
+                    head.advance (size);
+                }
+                EXPECT_EQ (allocations, 0u) << (withPlugins ? "with" : "without") << " plug-ins, " << size << " at " << rate;
+                ++cases;
+            }
+        EXPECT_EQ (cases, 15);
+    }
 }
 
 TEST_F (Hosted, StateRoundTripThroughTheProcessor)

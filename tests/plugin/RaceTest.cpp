@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lanes/OfflineHost.h"
+#include "../state/Session.h"
 
 #include <atomic>
 #include <cmath>
@@ -81,5 +82,85 @@ TEST (Threads, MessageThreadOperationsRaceAPlayingAudioThread)
     EXPECT_GE (blocks.load(), 2000);
     EXPECT_TRUE (finite.load());
     EXPECT_NE (processor.pinList().generation(), startGeneration); // the audio thread served the requests
+}
+} // namespace
+
+namespace
+{
+// Restores while the audio thread plays: a session with pins, a learned
+// style and a hosted instrument, and a plain one, one after the other, as a
+// host's undo, preset browsing or A/B compare does. Every block plays one of
+// them whole: its seed, its pins, its learned style and its plug-in belong
+// together.
+TEST (Threads, RestoresWhilePlaying)
+{
+#ifdef GRUM_TEST_LV2_FOLDER
+    setenv ("LV2_PATH", GRUM_TEST_LV2_FOLDER, 1);
+    const bool hosted = true;
+#else
+    const bool hosted = false;
+#endif
+    juce::MemoryBlock rich, plain;
+    {
+        GrumProcessor p;
+        grum::testsession::build (p); // seed 777, two pins, a learned style
+        if (hosted)
+        {
+            juce::PluginDescription sine;
+            p.hostRack().setRemembersFavorites (false);
+            ASSERT_EQ (p.hostRack().describe ("https://dovhammar.se/plugins/test/sine", sine), "");
+            ASSERT_EQ (p.hostRack().loadDescription (grum::BAS, sine, {}, false), "");
+        }
+        p.getStateInformation (rich);
+    }
+    {
+        GrumProcessor p;
+        grum::testsession::setPlain (p, "seed", 555.0f);
+        p.getStateInformation (plain);
+    }
+
+    grum::OfflineHost host (48000.0, 256);
+    host.collectAudio = host.collectEvents = host.collectMidi = false;
+    auto& processor = host.processor();
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, mixed { 0 }, richBlocks { 0 };
+    std::thread audio ([&] {
+        while (! stop.load())
+        {
+            host.renderBlock (256);
+            blocks.fetch_add (1);
+            // What this block played, read on the thread that played it (a
+            // block that found the message thread applying a restore itself
+            // played nothing and left these as the block before).
+            const auto& s = processor.settings();
+            const bool isRich = s.seed == 777;
+            const bool plugin = processor.soundRack().hosted (grum::BAS);
+            if (isRich != (s.pinCount == 2) || isRich != (s.learned != nullptr) || (hosted && isRich != plugin))
+                mixed.fetch_add (1);
+            if (isRich)
+                richBlocks.fetch_add (1);
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& state = i % 2 == 0 ? rich : plain;
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (processor.hostRackStatus(), "");
+        const int seen = blocks.load();
+        while (blocks.load() < seen + 3)
+            std::this_thread::yield();
+        if (i % 5 == 0)
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+        }
+    }
+    stop.store (true);
+    audio.join();
+
+    EXPECT_EQ (mixed.load(), 0);
+    EXPECT_GT (richBlocks.load(), 0);
+    EXPECT_EQ (processor.pinList().count(), 0); // the last one restored was the plain one
 }
 } // namespace

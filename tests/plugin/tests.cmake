@@ -3,6 +3,7 @@ list(APPEND GRUM_PLUGIN_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WrapperTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostSequenceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SpineTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DiceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundTest.cpp

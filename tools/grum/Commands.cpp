@@ -166,6 +166,11 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
         if (const auto problem = loadState (host.processor(), juce::File::getCurrentWorkingDirectory().getChildFile (stateIn));
             problem.isNotEmpty())
             return fail (problem.toStdString());
+    // A plug-in the state names but this computer lacks: the rest plays.
+    for (const auto& u : host.processor().hostRack().unloadedByRestore())
+        err << "grum render: warning: " << grum::laneName (u.track) << (u.effect ? " effect " : " instrument ")
+            << (u.name.isEmpty() ? std::string ("(unreadable)") : "\"" + u.name.toStdString() + "\"")
+            << " is not installed; the track plays without it\n";
     if (seed > 0)
         sets.insert (sets.begin(), { "seed", (double) seed });
     for (const auto& [id, v] : sets)

@@ -3,6 +3,7 @@
 #include "Args.h"
 #include "Commands.h"
 #include "Plugins.h"
+#include "SongCommands.h"
 
 #include "ui/EditorSnapshot.h"
 
@@ -25,7 +26,8 @@ const char* const kSnapshotHelp =
     "  --set ID=VALUE      any parameter by ID, plain value (repeatable)\n"
     "  --plugin T=ID       a hosted instrument on track T, as grum render takes it\n"
     "  --fx T=ID           a hosted effect on track T (repeatable)\n"
-    "  --link T            link M1-M4 to track T's instrument by parameter name\n";
+    "  --link T            link M1-M4 to track T's instrument by parameter name\n"
+    "  --state-in FILE     a saved state, restored before the plug-ins above\n";
 } // namespace
 
 int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -36,7 +38,7 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
     };
 
     ui::SnapshotOptions o;
-    std::string outPath;
+    std::string outPath, stateIn;
     std::vector<HostedPlugin> hosted;
     for (int a = 0; a < argc; ++a)
     {
@@ -57,6 +59,8 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
         long long n = 0;
         if (flag == "--out")
             outPath = value;
+        else if (flag == "--state-in")
+            stateIn = value;
         else if (flag == "--lang" && (value == "sv" || value == "en"))
             o.english = value == "en";
         else if (flag == "--tab" && (value == "dirigent" || value == "banor" || value == "stok"))
@@ -90,8 +94,12 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
     if (outPath.empty())
         return fail ("--out FILE.png is required");
 
-    if (! hosted.empty())
-        o.prepare = [&hosted, &out] (GrumProcessor& processor) {
+    if (! hosted.empty() || ! stateIn.empty())
+        o.prepare = [&hosted, &out, &stateIn] (GrumProcessor& processor) {
+            if (! stateIn.empty())
+                if (auto problem = loadState (processor, juce::File::getCurrentWorkingDirectory().getChildFile (stateIn));
+                    problem.isNotEmpty())
+                    return problem;
             return juce::String (loadHostedPlugins (processor, hosted, out));
         };
 

@@ -31,7 +31,7 @@ const Command kCommands[] = {
     { "snapshot", cli::snapshot, "the editor as a PNG after playing offline (--help for options)", true },
     { "export-midi", cli::exportMidi, "write the whole song as a MIDI file, one track per instrument (--help)", true },
     { "learn", cli::learn, "learn a style from MIDI loops and print it (--help for options)", true },
-    { "lv2-ttl", cli::lv2Ttl, "mend the LV2 bundle's Turtle files in place: scale points at their plain values", false },
+    { "lv2-ttl", cli::lv2Ttl, "mend the LV2 bundle's Turtle files in place: scale points at their plain values, the version, what the LV2 schemas reject", false },
 };
 
 void usage (std::ostream& out)

@@ -9,6 +9,12 @@
 
 using params::index;
 
+namespace
+{
+// True on the thread that is inside processBlock.
+thread_local bool blockOnThisThread = false;
+} // namespace
+
 GrumProcessor::GrumProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       tree (*this, nullptr, "GRUM", params::createLayout())
@@ -57,6 +63,11 @@ void GrumProcessor::StepEcho::echo() noexcept
     for (int i = 0; i < std::min (list.size(), params::kTotal); ++i)
         if (untold[(size_t) i].load (std::memory_order_relaxed) && untold[(size_t) i].exchange (false))
             list[i]->sendValueChangedMessageToListeners (list[i]->getValue());
+}
+
+bool GrumProcessor::insideBlockOnThisThread() noexcept
+{
+    return blockOnThisThread;
 }
 
 bool GrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -134,8 +145,16 @@ void GrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     struct Epoch
     {
         std::atomic<std::uint32_t>& e;
-        explicit Epoch (std::atomic<std::uint32_t>& x) noexcept : e (x) { e.fetch_add (1, std::memory_order_acq_rel); }
-        ~Epoch() { e.fetch_add (1, std::memory_order_acq_rel); }
+        explicit Epoch (std::atomic<std::uint32_t>& x) noexcept : e (x)
+        {
+            e.fetch_add (1, std::memory_order_acq_rel);
+            blockOnThisThread = true;
+        }
+        ~Epoch()
+        {
+            blockOnThisThread = false;
+            e.fetch_add (1, std::memory_order_acq_rel);
+        }
     } epoch (blockEpoch);
     const int numSamples = buffer.getNumSamples();
     juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, numSamples);

@@ -254,6 +254,7 @@ private:
     int stageLearnedStyle (const grum::LearnedStyle& style); // message thread: the record's slot
     void deliverRestore();                                   // message thread
     bool commitRestore() noexcept;                           // the thread that holds the handover
+    static bool insideBlockOnThisThread() noexcept;          // a host restoring from inside processBlock
     void setRestoredValues() noexcept;                       // the same
     // audio thread, at the start of a block: takes a waiting restore; false
     // when the message thread is applying one (the block stays silent)

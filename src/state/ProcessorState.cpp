@@ -157,6 +157,19 @@ void GrumProcessor::deliverRestore()
         return true;
     };
 
+    // A host that restores from inside a block (on the audio thread) would
+    // wait for itself: it is the audio thread, so the state goes in now and
+    // the rest of that block plays it.
+    if (insideBlockOnThisThread())
+    {
+        int expected = Handover::ready;
+        h.state.compare_exchange_strong (expected, Handover::audioTaking, std::memory_order_acq_rel);
+        while (! commitRestore())
+            std::this_thread::yield();
+        h.state.store (Handover::idle, std::memory_order_release);
+        return;
+    }
+
     // While blocks come, the next one takes it. When none has run for three
     // block lengths (and 20 ms), nothing plays: take it here.
     auto lastEpoch = blockEpoch.load (std::memory_order_acquire);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -162,5 +163,42 @@ TEST (Threads, RestoresWhilePlaying)
     EXPECT_EQ (mixed.load(), 0);
     EXPECT_GT (richBlocks.load(), 0);
     EXPECT_EQ (processor.pinList().count(), 0); // the last one restored was the plain one
+}
+} // namespace
+
+namespace
+{
+// A host that restores a state from inside a block, on the audio thread
+// itself: the restore cannot wait for the next block, so it goes in at once.
+TEST (Threads, ARestoreFromInsideABlockDoesNotWaitForItself)
+{
+    juce::MemoryBlock saved;
+    {
+        GrumProcessor p;
+        grum::testsession::setPlain (p, "seed", 555.0f);
+        p.getStateInformation (saved);
+    }
+    GrumProcessor processor;
+    struct RestoreInside final : grum::ChunkObserver
+    {
+        GrumProcessor& p;
+        const juce::MemoryBlock& state;
+        bool done = false;
+        RestoreInside (GrumProcessor& proc, const juce::MemoryBlock& s) : p (proc), state (s) {}
+        void chunkEvents (int, int, const grum::Event*, const std::uint8_t*, int) noexcept override
+        {
+            if (! std::exchange (done, true))
+                p.setStateInformation (state.getData(), (int) state.getSize());
+        }
+    } inside (processor, saved);
+    processor.prepareToPlay (48000.0, 512);
+    processor.setChunkObserver (&inside);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi); // returns: nothing waits for a block that is running
+    processor.setChunkObserver (nullptr);
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (inside.done);
+    EXPECT_EQ (processor.settings().seed, 555);
 }
 } // namespace

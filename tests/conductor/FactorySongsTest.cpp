@@ -35,11 +35,12 @@ TEST (FactorySongs, EveryTrackMostOfTheSongADropByBar64NoLongThinStretch)
 TEST (FactorySongs, FiguresSeeTheDropAndTheQuietIntro)
 {
     // The reference song: its intro opens on KICK and STAB alone, its first
-    // DROPP is bar 88 (the conductor's own reference figures).
+    // DROPP is bars 88-95, where the kick is silent (the conductor's own
+    // reference figures).
     const auto f = figuresOf (kFactorySongs[0], 144);
     EXPECT_EQ (f.firstDrop, 88);
     EXPECT_GE (f.longestThin, 1);
-    EXPECT_FLOAT_EQ (f.share[STAB], 1.0f);
+    EXPECT_LE (f.share[KICK], 136.0f / 144.0f);
     EXPECT_LT (f.share[PERC], f.share[KICK]);
 }
 

@@ -363,14 +363,22 @@ TEST_P (Wrapper, ListsTheFactorySongsAndChoosingOnePlaysIt)
 
     plugin.prepareToPlay (48000.0, 512);
     plugin.setCurrentProgram (chosen);
-    // The song reaches the processor: its parameters, and so the host's.
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     plugin.processBlock (buffer, midi);
-    auto* seed = named (plugin, "SEED");
-    ASSERT_NE (seed, nullptr);
-    const auto plainSeed = std::lround (1.0f + seed->getValue() * 9998.0f);
-    EXPECT_EQ (plainSeed, grum::kFactorySongs[wanted].seed);
+    // The song reaches the processor: the state the host would save plays it.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto inner = grumStateIn (saved, nullptr);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto& song = grum::kFactorySongs[wanted];
+    for (const auto& [id, value] : { std::pair<const char*, int> { "seed", song.seed }, { "stil", song.stil }, { "rot", song.rot } })
+    {
+        auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getIntAttribute ("value"), value) << id;
+    }
     plugin.releaseResources();
 }
 

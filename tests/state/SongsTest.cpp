@@ -115,8 +115,10 @@ TEST (FactorySongs, OnePerStyleNamedOnceWithinTheirRanges)
         EXPECT_TRUE (song.kit >= 0 && song.kit <= 44) << i;
         EXPECT_TRUE (song.rot >= 0 && song.rot <= 11) << i;
         for (const auto& setting : song.settings)
-            if (setting.id != nullptr)
-                EXPECT_NE (p.parameters().getParameter (setting.id), nullptr) << i << " " << setting.id;
+        {
+            const juce::String id = setting.id != nullptr ? setting.id : "kaos"; // an empty slot: any parameter
+            EXPECT_NE (p.parameters().getParameter (id), nullptr) << i << " " << id;
+        }
     }
     EXPECT_EQ ((int) names.size(), grum::kNumFactorySongs);
     EXPECT_EQ (names.count (""), 0u);

@@ -79,6 +79,11 @@ choices_by_name)
     same kaos=80% kaos=0.8
     same "b1mal=echo throw" b1mal=3
     same b1mal=Eko-kast b1mal=3
+    # A factory song by name or number, as a host's preset menu chooses it.
+    "$grum" render --bars 2 --program "dimbank" --events a.tsv > /dev/null 2> err || fail "--program dimbank: $(cat err)"
+    "$grum" render --bars 2 --program 12 --events b.tsv > /dev/null || fail "--program 12"
+    "$grum" render --bars 2 --set seed=609 --set stil=DIMMA --set rot=B --set ekoNiv=85% --events c.tsv > /dev/null || fail "DIMMA by hand"
+    cmp -s a.tsv b.tsv && cmp -s a.tsv c.tsv || fail "--program dimbank, --program 12 and its settings differ"
     "$grum" render --bars 2 --set stil=2 --events a.tsv > /dev/null && "$grum" render --bars 2 --set stil=7 --events b.tsv > /dev/null
     ! cmp -s a.tsv b.tsv || fail "the style changes nothing: the comparison proves nothing"
     "$grum" params --values > values.txt || fail "params --values"
@@ -107,6 +112,7 @@ ranges)
     check 'T a track (KICK HAT CLICK PERC BAS STAB, or 0-5)' render --plugin 6=x
     check 'no sample "nosuch" in the library for KICK' render --source KICK=nosuch
     check 'T a track (KICK HAT CLICK PERC BAS STAB, or 0-5)' render --source 6=synt
+    check '--program takes 0-16 or a song' render --program "no such song"
     ;;
 bad_output)
     # Refused before anything plays: a long render fails at once.

@@ -79,6 +79,8 @@ const char* const kRenderHelp =
     "Plays the plug-in offline as a DAW would and writes what it makes as it plays.\n"
     "Tracks (T) are named KICK HAT CLICK PERC BAS STAB, in any case, or numbered\n"
     "0-5 in that order (the stem files and MIDI channels count them 1-6).\n"
+    "  --program P         start from factory song P, by number 0-16 or name\n"
+    "                      (grum songs lists them)\n"
     "  --seed N            song seed (1-9999)\n"
     "  --set ID=VALUE      any parameter by ID (grum params --values lists them): a\n"
     "                      number, a choice by its number or name in Swedish or\n"
@@ -130,6 +132,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     };
 
     static const std::vector<Option> kOptions = {
+        { "--program", true },
         { "--seed", true },
         { "--set", true },
         { "--source", true },
@@ -167,7 +170,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     std::vector<std::string> sets;
     std::vector<std::pair<int, std::string>> sources;
     RenderPaths paths;
-    std::string stateIn, stateOut;
+    std::string stateIn, stateOut, program;
     std::vector<HostedPlugin> hosted;
 
     for (const auto& [flag, value] : options)
@@ -211,6 +214,8 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             stateOut = value;
         else if (flag == "--set")
             sets.push_back (value);
+        else if (flag == "--program")
+            program = value;
         else if (flag == "--source")
         {
             const auto eq = value.find ('=');
@@ -238,6 +243,19 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
         if (const auto problem = loadState (host.processor(), cwd.getChildFile (juce::String::fromUTF8 (stateIn.c_str())));
             problem.isNotEmpty())
             return fail (problem.toStdString());
+    if (! program.empty())
+    {
+        auto& p = host.processor();
+        long long index = -1;
+        if (! parseInt (program.c_str(), 0, p.getNumPrograms() - 1, index))
+            for (int i = 0; i < p.getNumPrograms(); ++i)
+                if (foldName (p.getProgramName (i)) == foldName (juce::String::fromUTF8 (program.c_str()))
+                    || foldName (p.getProgramName (i)).startsWith (foldName (juce::String::fromUTF8 (program.c_str())) + " "))
+                    index = i;
+        if (index < 0)
+            return fail (takes ("--program", "0-" + std::to_string (p.getNumPrograms() - 1) + " or a song's name (grum songs lists them)", program));
+        p.setCurrentProgram ((int) index);
+    }
     if (seed > 0)
         host.set ("seed", (float) seed);
     for (const auto& pair : sets)

@@ -241,7 +241,6 @@ const Par kOrdlista[] = {
     { "Kunde inte ladda:", "Could not load:" },
     { "oläsbar plugg", "unreadable plug-in" },
     { "saknas", "is missing" },
-    { "LÄRD:", "LEARNED:" },
     { "Lärd ur", "Learned from" },
     { "MIDI-fil:", "MIDI file:" },
     { "MIDI-filer:", "MIDI files:" },

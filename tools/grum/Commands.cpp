@@ -338,7 +338,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
                 kick = lufs;
             out << "stem " << (s < grum::kNumLanes ? grum::laneName (s) : "ECHO") << ' ' << decibels (lufs, "LUFS", "silent");
             if (s < grum::kNumLanes)
-                out << " [" << host.processor().laneSoundName (s) << "]";
+                out << " [" << englishOf (host.processor().laneSoundName (s)) << "]";
             if (s > 0 && std::isfinite (lufs) && std::isfinite (kick))
                 out << std::showpos << " (" << std::setprecision (1) << lufs - kick << " LU from KICK)" << std::noshowpos;
             out << "\n";

@@ -11,8 +11,6 @@
 namespace cli
 {
 
-namespace
-{
 juce::String englishOf (const juce::String& swedish)
 {
     const auto& map = sprak::karta();
@@ -21,6 +19,8 @@ juce::String englishOf (const juce::String& swedish)
     return swedish;
 }
 
+namespace
+{
 bool isPercent (const juce::RangedAudioParameter& p)
 {
     return dynamic_cast<const juce::AudioParameterFloat*> (&p) != nullptr && p.getText (p.convertTo0to1 (0.5f), 64).endsWith ("%");

@@ -27,6 +27,10 @@ std::string setByText (GrumProcessor& processor, const std::string& pair);
 // "0 Off, 1 On", "1-9999", "0-1 (0%-100%)".
 std::string describeValues (const juce::RangedAudioParameter& p);
 
+// A whole text in English where the editor's language table has it
+// ("SYNT", "ETT PER SPÅR"), else as it is: for names, which are not split.
+juce::String englishOf (const juce::String& swedish);
+
 // The text in English where the editor's language table has it (names,
 // messages joined from its keys), else as it is.
 juce::String english (const juce::String& text);

@@ -177,8 +177,11 @@ int learn (int argc, const char* const* argv, std::ostream& out, std::ostream& e
     juce::StringArray lines;
     lines.addLines (juce::String::fromUTF8 (grum::describeLearned (result.style).c_str()));
     lines.removeEmptyStrings();
+    // The style's name is a name (the editor keeps it as it is); on the
+    // command line its Swedish prefix reads in English.
+    const auto learnedPrefix = juce::String::fromUTF8 ("LÄRD: ");
     for (const auto& line : lines)
-        out << english (line) << "\n";
+        out << (line.startsWith (learnedPrefix) ? "LEARNED: " + line.substring (learnedPrefix.length()) : english (line)) << "\n";
 
     if (! renderPath.empty() || ! stateOut.empty())
     {

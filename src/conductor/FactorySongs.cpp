@@ -22,7 +22,7 @@ const FactorySong kFactorySongs[kNumFactorySongs] = {
     { "Snedsteg (PERLON SKEV)",               15,  7,  0, 10, 0.15f, {} },
     { "Fasvandring (FASF\xc3\x96RSKJUTNING)",  30,  8,  0,  1, 0.15f, {} },
     { "Rundg\xc3\xa5ng (SVENSK LOOP)",        137,  9,  0,  6, 0.15f, {} },
-    { "Valsverket (INDUSTRI)",               124, 10,  0,  3, 0.15f, { { "kross", 0.25f } } },
+    { "Valsverket (INDUSTRI)",               124, 10,  0,  3, 0.15f, { { "kross", 0.12f } } },
     { "Tappat greppet (LOSING CONTROL)",      70, 11,  0,  8, 0.15f, { { "skev", 0.3f } } },
     { "Dimbank (DIMMA)",                     609, 12,  0, 11, 0.15f, { { "ekoNiv", 0.85f } } },
     { "Betong (BERGHAIN DUB)",                33, 13,  0,  9, 0.15f, { { "ekoTid", 5.0f } } },

@@ -75,7 +75,7 @@ juce::String english (const juce::String& text)
     auto& loaded = sprak::laddat();
     const bool wasOn = on, wasLoaded = loaded;
     on = loaded = true;
-    const auto result = sprak::trFras (text);
+    auto result = sprak::trFras (text);
     on = wasOn;
     loaded = wasLoaded;
     return result;

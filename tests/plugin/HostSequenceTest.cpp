@@ -48,7 +48,8 @@ TEST_P (HostSequence, EveryParameterReadsBackWhatWasSaved)
 
     std::vector<juce::AudioProcessorParameter*> params;
     for (auto* p : plugin.getParameters())
-        if (p != plugin.getBypassParameter() && p->getName (64) != "Bypass" && p->getName (64) != "enabled")
+        if (p != plugin.getBypassParameter() && p->getName (64) != "Bypass" && p->getName (64) != "enabled"
+            && p->getName (64) != "Program") // the VST3 wrapper's own program switch
             params.push_back (p);
     ASSERT_EQ (params.size(), 107u);
 

@@ -96,7 +96,7 @@ std::string describeValues (const juce::RangedAudioParameter& p)
         }
         return text;
     }
-    if (dynamic_cast<const juce::AudioParameterBool*> (&p) != nullptr)
+    if (p.isBoolean())
         return "0 Off, 1 On";
     if (dynamic_cast<const juce::AudioParameterInt*> (&p) != nullptr)
         return number (range.start) + "-" + number (range.end);
@@ -145,7 +145,7 @@ std::string plainValueFor (const juce::RangedAudioParameter& p, const std::strin
             return {};
         }
     }
-    else if (dynamic_cast<const juce::AudioParameterBool*> (&p) != nullptr)
+    else if (p.isBoolean())
     {
         const auto word = foldName (text);
         for (const char* on : { "ON", "TRUE", "YES", "P\xc3\x85", "JA" })

@@ -7,6 +7,7 @@
 #include "lanes/OfflineHost.h"
 #include "samples/SampleLibrary.h"
 #include "sound/Loudness.h"
+#include "sound/Spectrum.h"
 #include "sound/StereoImage.h"
 
 #include <chrono>
@@ -72,7 +73,11 @@ const char* const kRenderHelp =
     "  --stems DIR         also one 24-bit WAV per track (after its inserts and hosted\n"
     "                      effect, at its level) and one of the echo return; the\n"
     "                      summary then gives each one's loudness and its distance\n"
-    "                      from KICK\n";
+    "                      from KICK\n"
+    "The summary ends with the spectrum of the mid signal: its tilt (third-octave\n"
+    "band power from 100 Hz to 10 kHz fitted by a line over log2 frequency), the\n"
+    "share of its power above 8 kHz, and the band from 500 Hz to 4 kHz that stands\n"
+    "furthest above the mean of its two neighbours\n";
 
 } // namespace
 
@@ -251,6 +256,20 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     out << std::setprecision (3) << "stereo side/mid " << decibels (image.sideToMidDb(), "dB", "-inf dB (mono)")
         << ", correlation " << image.correlation() << "; below 120 Hz side/mid "
         << decibels (image.lowSideToMidDb(), "dB", "-inf dB (mono)") << ", correlation " << image.lowCorrelation() << "\n";
+    // The tonal balance as a third-octave analyser shows it (the mid signal).
+    grum::SpectralBalance spectrum (sampleRate);
+    spectrum.process (host.audio.getReadPointer (0), host.audio.getReadPointer (1), (int) host.position());
+    if (spectrum.hasSpectrum())
+    {
+        int band = 0;
+        const double presence = spectrum.presencePeakDb (&band);
+        out << std::showpos << std::setprecision (1) << "spectrum tilt " << spectrum.tiltDbPerOctave()
+            << " dB/octave" << std::noshowpos << ", above 8 kHz " << decibels (spectrum.powerAbove8kDb(), "dB", "-inf dB")
+            << ", presence peak " << std::showpos << presence << std::noshowpos << " dB at "
+            << std::setprecision (0) << grum::SpectralBalance::bandCentre (band) << " Hz\n";
+    }
+    else
+        out << "spectrum too short to measure\n";
     if (! stemsPath.empty())
     {
         // Each track alone as it plays in this render (before the pump and the

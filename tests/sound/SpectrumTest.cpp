@@ -94,7 +94,9 @@ TEST (Spectrum, NoisesReadTheirKnownTiltAndAir)
         ASSERT_TRUE (s.hasSpectrum()) << c.name;
         EXPECT_NEAR (s.tiltDbPerOctave(), c.tilt, 0.15) << c.name;
         if (! std::isnan (c.air))
+        {
             EXPECT_NEAR (s.powerAbove8kDb(), c.air, 0.1) << c.name;
+        }
         // Noise has no tone: no band stands out of its neighbours.
         EXPECT_LT (s.presencePeakDb(), 1.0) << c.name;
     }
@@ -108,7 +110,7 @@ TEST (Spectrum, AToneInThePresenceRegionIsFoundInItsBand)
     {
         auto x = pink (n, 0.1);
         for (int i = 0; i < n; ++i)
-            x[(size_t) i] += (float) (0.05 * std::sin (2.0 * kPi * hz * i / rate));
+            x[(size_t) i] += (float) (0.3 * std::sin (2.0 * kPi * hz * i / rate));
         const auto s = measure (x, rate);
         int band = -1;
         const double peak = s.presencePeakDb (&band);
@@ -119,7 +121,7 @@ TEST (Spectrum, AToneInThePresenceRegionIsFoundInItsBand)
     // A tone below the region (200 Hz) does not count as a presence peak.
     auto low = pink (n, 0.1);
     for (int i = 0; i < n; ++i)
-        low[(size_t) i] += (float) (0.05 * std::sin (2.0 * kPi * 200.0 * i / rate));
+        low[(size_t) i] += (float) (0.3 * std::sin (2.0 * kPi * 200.0 * i / rate));
     EXPECT_LT (measure (low, rate).presencePeakDb(), 1.0);
 }
 

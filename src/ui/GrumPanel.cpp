@@ -138,6 +138,9 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     setSize (kWidth, kHeight);
     showTab (0);
     refreshSlots();
+    // The installed plug-ins the menus offer are looked for from now on, in
+    // the background, so that the first menu opened has them.
+    processor.hostRack().installedPlugins().start();
     // Learns completed before the panel opened are not news; one completed
     // before the first tick is.
     lastMacroLinks = processor.hostRack().linkCount();

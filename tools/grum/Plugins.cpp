@@ -8,20 +8,61 @@
 namespace cli
 {
 
-int plugins (int argc, const char* const*, std::ostream& out, std::ostream& err)
+namespace
 {
-    if (argc != 0)
+const char* const kPluginsUsage = "usage: grum plugins [PATH]\n"
+                                  "\n"
+                                  "Without PATH: every plug-in installed in the standard folders, VST3_PATH and\n"
+                                  "LV2_PATH. With PATH (a VST3 bundle or file, or an LV2 bundle folder): the\n"
+                                  "plug-ins it holds, as the sound and FX menus offer them.\n"
+                                  "One plug-in a line, tab-separated: name, kind (instrument or effect), format,\n"
+                                  "and the URI or file that --plugin and --fx take.\n";
+
+void listLine (std::ostream& out, const juce::PluginDescription& d)
+{
+    out << d.name << '\t' << (d.isInstrument ? "instrument" : "effect") << '\t' << d.pluginFormatName << '\t'
+        << d.fileOrIdentifier << '\n';
+}
+} // namespace
+
+int plugins (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    const std::string first = argc > 0 ? argv[0] : "";
+    if (first == "--help" || first == "-h")
     {
-        err << "grum plugins: takes no arguments\n";
+        out << kPluginsUsage;
+        return 0;
+    }
+    if (argc > 1 || (! first.empty() && first[0] == '-'))
+    {
+        err << "grum plugins: takes at most one path, not \"" << (argc > 1 ? argv[1] : first) << "\"\n"
+            << kPluginsUsage;
         return 2;
     }
+
     HostRack rack;
-    for (const auto& d : rack.discover())
+    if (argc == 0)
     {
-        const auto kind = d.isInstrument ? "instrument" : "effect";
-        const auto category = d.category.isNotEmpty() ? kind + juce::String (" (") + d.category + ")" : juce::String (kind);
-        out << d.pluginFormatName << '\t' << d.name << '\t' << category << '\t' << d.fileOrIdentifier << '\n';
+        for (const auto& d : rack.discover())
+            listLine (out, d);
+        return 0;
     }
+
+    // A relative path is the user's, from where they stand.
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (first.c_str()));
+    if (! file.exists())
+    {
+        err << "grum plugins: no such file or folder: " << first << "\n";
+        return 2;
+    }
+    const auto types = rack.typesInFile (file);
+    if (types.isEmpty())
+    {
+        err << "grum plugins: no plug-in found in " << first << "\n";
+        return 1;
+    }
+    for (const auto& d : types)
+        listLine (out, d);
     return 0;
 }
 

@@ -574,9 +574,9 @@ TEST_F (Rack, PluginWindowShowsTheEditorOrAGenericOne)
     EXPECT_GT (rack.slot (grum::BAS, false).plugin()->getParameters().size(), 20); // JX10 is a big one
 }
 
-// Putting a window on the desktop needs a window manager (a bare X server, as
-// in CI, rejects the framework's window properties): set GRUM_WINDOW_TESTS=1
-// to run this on a desktop.
+// Putting a window on the desktop needs a window manager (on a bare X server
+// the framework's windows die on undefined properties): `make test` runs one
+// (tests/support/with-window-manager.sh) and sets GRUM_WINDOW_TESTS=1.
 TEST_F (Rack, PluginWindowOpensOnceAndGoesWithThePlugin)
 {
     if (std::getenv ("GRUM_WINDOW_TESTS") == nullptr)

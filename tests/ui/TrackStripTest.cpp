@@ -670,17 +670,44 @@ TEST_F (Strip, MacroButtonsLearnBlinkAndUnlink)
     EXPECT_EQ (colourOf (row.macros[1]), raised);
 }
 
-// Putting a window on the desktop needs a window manager (a bare X server
-// rejects the framework's window properties): set GRUM_WINDOW_TESTS=1 to run
-// this on a desktop.
+// Putting a window on the desktop needs a window manager (on a bare X server
+// the framework's windows die on undefined properties): `make test` runs one
+// (tests/support/with-window-manager.sh) and sets GRUM_WINDOW_TESTS=1.
 TEST_F (Strip, VisaOpensTheHostedPluginsWindow)
 {
     if (std::getenv ("GRUM_WINDOW_TESTS") == nullptr)
         GTEST_SKIP() << "needs a window manager; set GRUM_WINDOW_TESTS=1";
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (20, 30);
+    editor->setVisible (true);
     hostOn (grum::HAT, kSine, false);
     panel().strip (grum::HAT).visa.triggerClick();
     pumpUntil ([this] { return rack().slot (grum::HAT, false).window() != nullptr; });
-    EXPECT_NE (rack().slot (grum::HAT, false).window(), nullptr);
+    auto* window = rack().slot (grum::HAT, false).window();
+    ASSERT_NE (window, nullptr);
+    pumpFor (300); // the window manager maps it and says where
+
+    // On screen at the size its controls want, beside the editor, above it.
+    EXPECT_TRUE (window->isOnDesktop() && window->isVisible());
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (window->isResizable());
+    auto* content = window->getContentComponent();
+    ASSERT_NE (content, nullptr);
+    auto* view = content->getNumChildComponents() > 0 ? dynamic_cast<juce::Viewport*> (content->getChildComponent (0)) : nullptr;
+    if (view == nullptr)
+        for (auto* child : content->getChildren())
+            for (auto* inner : child->getChildren())
+                if (auto* v = dynamic_cast<juce::Viewport*> (inner))
+                    view = v;
+    ASSERT_NE (view, nullptr);
+    EXPECT_GE (view->getViewHeight(), view->getViewedComponent()->getHeight()); // both controls show
+    // The virtual screen (1280 wide) has no room beside the editor: the
+    // window goes to the screen's right edge, top-aligned with the editor.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (area.contains (window->getScreenBounds())) << window->getScreenBounds().toString();
+    EXPECT_EQ (window->getScreenBounds().getRight(), area.getRight());
+    EXPECT_EQ (window->getScreenY(), editor->getScreenY());
+    editor->removeFromDesktop();
 }
 
 TEST_F (Strip, TheTimerFollowsChangesMadeBehindThePanelsBack)

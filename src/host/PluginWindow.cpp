@@ -84,7 +84,17 @@ HostRack::PluginWindow::PluginWindow (juce::AudioPluginInstance& plugin, std::fu
     setAlwaysOnTop (true);
     if (onDesktop)
     {
+        const auto wanted = getBounds();
         addToDesktop();
+        // The framework tells the window manager where a window wants to be
+        // only when its bounds change: change them once before it is shown,
+        // so that it opens beside GRUM's editor and not where the manager
+        // puts new windows.
+        if (auto* peer = getPeer())
+        {
+            peer->setBounds (wanted.withWidth (wanted.getWidth() + 1), false);
+            peer->setBounds (wanted, false);
+        }
         setVisible (true);
     }
 }

@@ -89,17 +89,22 @@ void GrumPanel::addPluginItems (juce::PopupMenu& menu, bool forEffect)
             makers.addSubMenu (maker.isNotEmpty() ? maker : tr ("Okänd tillverkare"), current);
         current = {};
     };
-    for (int i = 0; i < juce::jmin (installed.size(), (int) kInstalledRoom); ++i)
+    // The list comes ordered by maker (letter case aside) and then by name.
+    auto sameMaker = [&installed] (int a, int b) {
+        return PluginScan::makerOf (installed.getReference (a)).equalsIgnoreCase (PluginScan::makerOf (installed.getReference (b)));
+    };
+    const int listed = juce::jmin (installed.size(), (int) kInstalledRoom);
+    for (int i = 0; i < listed; ++i)
     {
         const auto& d = installed.getReference (i);
-        if (i == 0 || PluginScan::makerOf (d) != maker)
+        if (i == 0 || ! sameMaker (i - 1, i))
         {
             closeMaker();
             maker = PluginScan::makerOf (d);
         }
         // The format is named only where one maker has the same name twice.
-        const bool twin = (i > 0 && installed.getReference (i - 1).name == d.name && PluginScan::makerOf (installed.getReference (i - 1)) == maker)
-            || (i + 1 < installed.size() && installed.getReference (i + 1).name == d.name && PluginScan::makerOf (installed.getReference (i + 1)) == maker);
+        const bool twin = (i > 0 && sameMaker (i - 1, i) && installed.getReference (i - 1).name == d.name)
+            || (i + 1 < listed && sameMaker (i + 1, i) && installed.getReference (i + 1).name == d.name);
         current.addItem (kInstalledBase + i, twin ? d.name + " (" + d.pluginFormatName + ")" : d.name);
     }
     closeMaker();

@@ -127,7 +127,7 @@ TEST_F (Discovery, EveryInstalledLv2BundleListsWhatLilvLists)
 TEST_F (Discovery, ABundleInstalledMeanwhileIsReadOnItsOwn)
 {
     const juce::TemporaryFile scratch;
-    const auto folder = scratch.getFile();
+    const auto& folder = scratch.getFile();
     const auto fixture = juce::File (GRUM_TEST_LV2_FOLDER).getChildFile ("GrumTestPlugins.lv2");
     const auto renamed = folder.getChildFile ("Renamed.lv2");
     ASSERT_TRUE (fixture.copyDirectoryTo (renamed));

@@ -702,11 +702,14 @@ TEST_F (Strip, VisaOpensTheHostedPluginsWindow)
     ASSERT_NE (view, nullptr);
     EXPECT_GE (view->getViewHeight(), view->getViewedComponent()->getHeight()); // both controls show
     // The virtual screen (1280 wide) has no room beside the editor: the
-    // window goes to the screen's right edge, top-aligned with the editor.
+    // window goes to the screen's right edge, top-aligned with the editor
+    // (give or take the window manager's frame, which it may or may not have
+    // reported yet).
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_TRUE (area.contains (window->getScreenBounds())) << window->getScreenBounds().toString();
-    EXPECT_EQ (window->getScreenBounds().getRight(), area.getRight());
-    EXPECT_EQ (window->getScreenY(), editor->getScreenY());
+    constexpr int frame = 4;
+    EXPECT_TRUE (area.expanded (frame).contains (window->getScreenBounds())) << window->getScreenBounds().toString();
+    EXPECT_NEAR (window->getScreenBounds().getRight(), area.getRight(), frame);
+    EXPECT_NEAR (window->getScreenY(), editor->getScreenY(), frame);
     editor->removeFromDesktop();
 }
 

@@ -49,6 +49,14 @@ juce::Array<juce::PluginDescription> installed (juce::AudioPluginFormatManager& 
 // those of VST3_PATH.
 juce::FileSearchPath vst3Folders();
 
+// Whether the menus list what is installed: on platforms without Audio Units
+// (where the maker's folders and a chooser alone leave the user to hunt).
+#if JUCE_MAC
+constexpr bool kMenusListInstalled = false;
+#else
+constexpr bool kMenusListInstalled = true;
+#endif
+
 // GRUM itself, which is never offered inside its own menus.
 bool isOwn (const juce::PluginDescription& description);
 

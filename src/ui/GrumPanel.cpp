@@ -1,6 +1,7 @@
 #include "ui/GrumPanel.h"
 
 #include "PluginProcessor.h"
+#include "host/PluginDiscovery.h"
 #include "conductor/Styles.h"
 #include "samples/Kits.h"
 #include "ui/Fonts.h"
@@ -140,7 +141,8 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     refreshSlots();
     // The installed plug-ins the menus offer are looked for from now on, in
     // the background, so that the first menu opened has them.
-    processor.hostRack().installedPlugins().start();
+    if (PluginDiscovery::kMenusListInstalled)
+        processor.hostRack().installedPlugins().start();
     // Learns completed before the panel opened are not news; one completed
     // before the first tick is.
     lastMacroLinks = processor.hostRack().linkCount();

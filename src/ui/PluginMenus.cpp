@@ -74,6 +74,8 @@ void GrumPanel::addPluginItems (juce::PopupMenu& menu, bool forEffect)
 
     // What is installed, one submenu per maker; found in the background, so
     // a menu opened before the search ends says so instead of waiting.
+    if (! PluginDiscovery::kMenusListInstalled)
+        return;
     auto& scan = processor.hostRack().installedPlugins();
     scan.start();
     if (! scan.ready())

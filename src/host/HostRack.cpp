@@ -198,7 +198,6 @@ void HostRack::Slot::parameterValueChanged (int parameterIndex, float newValue)
 }
 
 //==============================================================================
-//==============================================================================
 HostRack::HostRack()
 {
     for (auto* slots : { instruments, effects })

@@ -27,21 +27,28 @@ void listLine (std::ostream& out, const juce::PluginDescription& d)
 
 int plugins (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    const std::string first = argc > 0 ? argv[0] : "";
-    if (first == "--help" || first == "-h")
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> paths;
+    bool help = false;
+    if (const auto problem = readOptions ("plugins", argc, argv, {}, options, help, &paths); ! problem.empty())
+    {
+        err << "grum plugins: " << problem << "\n";
+        return 2;
+    }
+    if (help)
     {
         out << kPluginsUsage;
         return 0;
     }
-    if (argc > 1 || (! first.empty() && first[0] == '-'))
+    if (paths.size() > 1)
     {
-        err << "grum plugins: takes at most one path, not \"" << (argc > 1 ? argv[1] : first) << "\"\n"
-            << kPluginsUsage;
+        err << "grum plugins: takes at most one path, not \"" << paths[1] << "\" as well\n";
         return 2;
     }
+    const std::string first = paths.empty() ? std::string() : paths[0];
 
     HostRack rack;
-    if (argc == 0)
+    if (first.empty())
     {
         for (const auto& d : rack.discover())
             listLine (out, d);

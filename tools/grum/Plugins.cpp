@@ -82,7 +82,7 @@ bool parseHostedOption (const std::string& flag, const std::string& value, std::
         const auto eq = value.find ('=');
         const int track = eq == std::string::npos ? -1 : parseTrack (value.substr (0, eq));
         if (track < 0 || eq + 1 >= value.size())
-            problem = flag + " takes T=ID with T 0-5 or a track name, not \"" + value + "\"";
+            problem = flag + " takes T=ID with T a track (KICK HAT CLICK PERC BAS STAB, or 0-5), not \"" + value + "\"";
         else
             hosted.push_back ({ track, value.substr (eq + 1), flag == "--fx", false });
         return true;
@@ -91,7 +91,7 @@ bool parseHostedOption (const std::string& flag, const std::string& value, std::
     {
         const int track = parseTrack (value);
         if (track < 0)
-            problem = "--link takes a track, 0-5 or a name, not \"" + value + "\"";
+            problem = "--link takes a track (KICK HAT CLICK PERC BAS STAB, or 0-5), not \"" + value + "\"";
         else
             hosted.push_back ({ track, {}, false, true });
         return true;

@@ -70,6 +70,13 @@ void Sequencer::anchorAt (double x0, double stepsPerSample) noexcept
             haveNextStep = true;
             return;
         }
+        // A start within a host's rounding of a step boundary starts on it:
+        // a place given in whole samples (or a beat worked out from them, or
+        // cut to ticks) lies a little off the exact one, and the song must not
+        // depend on which clock a host offers.
+        const double tolerance = std::max (kBoundarySamples * stepsPerSample, kBoundarySteps);
+        if (const double boundary = std::round (x0); std::abs (x0 - boundary) <= tolerance)
+            x0 = boundary;
         anchorStep = x0;
         anchorSample = 0;
         anchorStepsPerSample = stepsPerSample;

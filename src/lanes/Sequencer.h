@@ -43,6 +43,11 @@ public:
     // jump: no step is lost or played twice across it (the lanes use the
     // same 0.05 beats).
     static constexpr double kCorrectionSteps = 0.2;
+    // A start (or a jump) this close to a step boundary starts on it: a
+    // frame in whole samples lies within a sample of the exact place, a beat
+    // in ticks of 1/1920 quarter note within a tick (rounded or cut down).
+    static constexpr double kBoundarySamples = 1.0 + 1.0e-6;
+    static constexpr double kBoundarySteps = 4.0 / 1920.0 * (1.0 + 1.0e-6);
 
     // Places a playing chunk of n samples whose start the host gives as step
     // position x0 (4 x beats). When x0 continues the previous chunk (within

@@ -64,6 +64,8 @@ const char* const kRenderHelp =
     "                      reported anew with every block\n"
     "  --bpm-jitter X      each block's reported tempo off by up to +-X BPM (seeded)\n"
     "  --ppq-round N       positions reported rounded to 1/N quarter note\n"
+    "  --frame-round       the host reports no beat, only its time in whole samples\n"
+    "                      and the tempo (as some LV2 hosts do)\n"
     "  --out FILE.wav      stereo 24-bit WAV\n"
     "  --midi-out FILE.mid the live MIDI output, 960 ticks per quarter\n"
     "  --events FILE.tsv   every event: sample, lane, note, velocity, open, length, source\n"
@@ -86,6 +88,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     long long seed = -1, bars = 16, startBar = 0, block = 512;
     double sampleRate = 48000.0, tempo = 126.0, tempoTo = 0.0, jitter = 0.0;
     long long ppqRound = 0;
+    bool frameRound = false;
     std::vector<std::pair<std::string, double>> sets;
     std::vector<std::pair<int, std::string>> sources;
     std::string wavPath, midiPath, eventsPath, stateIn, stateOut, stemsPath;
@@ -98,6 +101,11 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
         {
             out << kRenderHelp;
             return 0;
+        }
+        if (flag == "--frame-round")
+        {
+            frameRound = true;
+            continue;
         }
         if (a + 1 >= argc)
             return fail (flag.rfind ("--", 0) == 0 ? flag + " needs a value" : "unknown argument \"" + flag + "\"");
@@ -194,6 +202,8 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     host.playHead().seek ((double) startBar * 4.0);
     host.playHead().setPlaying (true);
     host.playHead().setPpqRounding ((int) ppqRound);
+    if (frameRound)
+        host.playHead().setReports (grum::SimulatedPlayHead::Reports::SamplesAndTempo);
     host.playHead().setBpmJitter (jitter, seed > 0 ? (std::uint64_t) seed : 126u);
     // A linear ramp covers the bars at the mean of its two tempi.
     const double meanTempo = tempoTo > 0.0 ? 0.5 * (tempo + tempoTo) : tempo;

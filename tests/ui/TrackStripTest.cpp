@@ -325,7 +325,7 @@ TEST_F (Strip, HostedInstrumentTurnsTheMenuIntoPluginCommands)
     EXPECT_EQ (find (menu, "Ta bort pluggen GRUM Test Sine").id, 2);
     EXPECT_FALSE (find (menu, u ("Ångra slumpen")).enabled);
     panel().answerMenu (20);
-    EXPECT_TRUE (panel().status().endsWith (u (" rattar knuffade. Ångra finns i menyn."))) << panel().status();
+    EXPECT_TRUE (panel().status().endsWith (u ("1 ratt knuffad. Ångra finns i menyn."))) << panel().status(); // Level is left alone
     EXPECT_GE (panel().status().getIntValue(), 1);
     EXPECT_TRUE (find (soundMenu (grum::BAS), u ("Ångra slumpen")).enabled);
 
@@ -335,7 +335,7 @@ TEST_F (Strip, HostedInstrumentTurnsTheMenuIntoPluginCommands)
     EXPECT_FALSE (find (soundMenu (grum::BAS), u ("Ångra slumpen")).enabled);
 
     panel().answerMenu (23);
-    EXPECT_EQ (panel().status(), "1 rattar kopplade till M1–M4.");
+    EXPECT_EQ (panel().status(), "1 ratt kopplad till M1–M4.");
     EXPECT_EQ (colourOf (row.macros[0]), coldDk);
     soundMenu (grum::BAS);
     panel().answerMenu (23); // nothing left to link: the mappings stay
@@ -345,7 +345,7 @@ TEST_F (Strip, HostedInstrumentTurnsTheMenuIntoPluginCommands)
     // The die nudges the plug-in and leaves the track's own sound alone.
     panel().trackDie (grum::BAS).triggerClick();
     pumpUntil ([this] { return panel().status().startsWith ("GRUM Test Sine: "); });
-    EXPECT_TRUE (panel().status().endsWith (u (" rattar knuffade. Ångra finns i menyn."))) << panel().status();
+    EXPECT_TRUE (panel().status().endsWith (u ("1 ratt knuffad. Ångra finns i menyn."))) << panel().status(); // Level is left alone
     EXPECT_EQ (host.processor().laneSource (grum::BAS), "");
     EXPECT_TRUE (rack().slot (grum::BAS, false).hasUndo());
 
@@ -386,7 +386,7 @@ TEST_F (Strip, LoadingABundleTakesTheKindTheSlotWants)
     const auto& bas = rack().slot (grum::BAS, false);
     ASSERT_TRUE (bas.loaded()) << panel().status();
     EXPECT_EQ (bas.description().fileOrIdentifier, kSine); // the bundle's instrument
-    EXPECT_EQ (panel().status(), "GrumTestPlugins spelar nu BAS. 1 rattar kopplade till M1–M4 automatiskt: dirigenten och banorna rör dem.");
+    EXPECT_EQ (panel().status(), "GrumTestPlugins spelar nu BAS. 1 ratt kopplad till M1–M4 automatiskt: dirigenten och banorna rör den.");
 
     effectMenu (grum::STAB);
     panel().answerMenu (1);

@@ -18,7 +18,7 @@ PACKAGES := cmake ninja-build g++ pkg-config juce-modules-source \
             libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev \
             libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev \
             libflac-dev libvorbis-dev libogg-dev libgtest-dev libbenchmark-dev xvfb xauth \
-            lilv-utils ccache fonts-dejavu-core mda-lv2 jalv jackd2 libjack-jackd2-dev \
+            lilv-utils ccache fonts-dejavu-core mda-lv2 jalv jackd2 libjack-jackd2-dev libqt5x11extras5 \
             clang-format clang-tidy
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

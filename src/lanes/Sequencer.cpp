@@ -130,6 +130,13 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     return c;
 }
 
+void Sequencer::showStopped (const Settings& s) noexcept
+{
+    const std::int64_t bar = std::max<std::int64_t> (current.bar, 0);
+    if (cache[bar & 1].bar != bar || current.bar != bar)
+        current = barState (bar, s);
+}
+
 const BarState& Sequencer::barState (std::int64_t bar, const Settings& s) noexcept
 {
     auto& slot = cache[bar & 1];

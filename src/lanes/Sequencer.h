@@ -84,6 +84,12 @@ public:
     // The bar that holds the last step of the last chunk's window.
     const BarState& currentBar() const noexcept { return current; }
 
+    // While stopped: the current-bar copy becomes the bar the song would
+    // play there (bar 0 before anything played) under the settings in force,
+    // so a new song or a restored state shows before it plays. The conductor
+    // is asked only when the cache no longer holds that bar.
+    void showStopped (const Settings& s) noexcept;
+
     std::int64_t cacheKey (int slot) const noexcept { return cache[slot & 1].bar; }
     std::uint64_t cacheInvalidations() const noexcept { return invalidations; }
 

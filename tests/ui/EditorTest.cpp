@@ -243,6 +243,58 @@ TEST_F (Editor, ReadOutsShowTheBarTheConductorPlays)
     }
 }
 
+TEST_F (Editor, WithoutAudioTheTracksShowTheSongAsItWouldPlay)
+{
+    // No block has run (a stand-alone app without an audio device): after a
+    // few of the processor's ticks the display holds bar 0 of the song.
+    auto editor = open();
+    auto& panel = editor->panel();
+    pumpUntil ([this] { return host.processor().display().laneLength[grum::KICK] > 0; });
+    panel.refresh();
+    const auto v = host.processor().display();
+    const auto expected = barFromTool (126, 0);
+    ASSERT_TRUE (expected.isObject());
+    EXPECT_FALSE (v.playing);
+    EXPECT_EQ (v.currentBar, 0);
+    EXPECT_EQ (v.stepMask[grum::KICK], 0x1111u); // four on the floor, not one empty cell
+    EXPECT_EQ (v.laneLength[grum::KICK], 16);
+    EXPECT_EQ (panel.readOut().style, juce::String::fromUTF8 (grum::kStyles[(int) expected["style"]].name));
+    EXPECT_EQ (panel.readOut().density, juce::String::fromUTF8 ("TÄTHET ") + juce::String ((int) expected["density"]));
+
+    // Another song while still quiet: shown within a few ticks.
+    param ("seed").setValueNotifyingHost (param ("seed").convertTo0to1 (4242.0f));
+    const auto other = barFromTool (4242, 0);
+    pumpUntil ([this, &other] { return host.processor().display().barStyle == (int) other["style"]; });
+    EXPECT_EQ (host.processor().display().barStyle, (int) other["style"]);
+}
+
+TEST_F (Editor, AStateLoadedWhileStoppedShowsItsSongAtOnce)
+{
+    play (20.5);
+    host.playHead().setPlaying (false);
+    host.render (512);
+    ASSERT_FALSE (host.processor().isPlaying());
+    auto editor = open();
+    auto& panel = editor->panel();
+
+    // A saved song of another seed, loaded while the transport stands still.
+    GrumProcessor other;
+    other.parameters().getParameter ("seed")->setValueNotifyingHost (param ("seed").convertTo0to1 (4242.0f));
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    host.processor().setStateInformation (state.getData(), (int) state.getSize());
+    host.render (512); // a stopped block
+    panel.refresh();
+
+    const auto expected = barFromTool (4242, 20);
+    ASSERT_TRUE (expected.isObject());
+    const auto shown = panel.readOut();
+    EXPECT_EQ (shown.style, juce::String::fromUTF8 (grum::kStyles[(int) expected["style"]].name));
+    EXPECT_TRUE (shown.barAndKey.startsWith ("TAKT 21")) << shown.barAndKey;
+    EXPECT_EQ (shown.arc, juce::String::fromUTF8 ("BÅGE ") + juce::String ((int) expected["arcIndex"] + 1));
+    EXPECT_EQ (host.processor().display().phase, (int) expected["phase"]);
+}
+
 TEST_F (Editor, EveryStyleDescriptionFitsItsLineAndShowsWholeAsItsTooltip)
 {
     for (const char* lang : { "sv", "en" })

@@ -3,23 +3,28 @@
 #   make run    build, install the plug-in into ~/.vst3 and ~/.lv2, render the default song to out/
 #   make test   build and run every test
 #
-# Also: make deps (Debian packages), make build, make bench, make sanitize
-# (the engine tests under AddressSanitizer and UBSan), make fuzz (the saved
-# state's fuzz loop), make format (our sources in the house style of
-# .clang-format), make format-check, make lint (clang-tidy's bug checks of
-# .clang-tidy), make clean.
+# Also: make deps (Debian packages), make build, make install (system-wide
+# under PREFIX, /usr/local unless given; DESTDIR for staging), make deb
+# (out/grum_<version>_<arch>.deb), make pictures (the guide's pictures),
+# make bench, make sanitize (the engine tests under AddressSanitizer and
+# UBSan), make fuzz (the saved state's fuzz loop), make format (our sources
+# in the house style of .clang-format), make format-check, make lint
+# (clang-tidy's bug checks of .clang-tidy), make clean.
 
 BUILD     ?= build
 TYPE      ?= Release
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 OUT       ?= out
+PREFIX    ?= /usr/local
+DESTDIR   ?=
+VERSION   := $(shell grep -o 'GRUM VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 PACKAGES := cmake ninja-build g++ pkg-config juce-modules-source \
             libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev \
             libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev \
             libflac-dev libvorbis-dev libogg-dev libgtest-dev libbenchmark-dev xvfb xauth \
             lilv-utils ccache fonts-dejavu-core mda-lv2 jalv jackd2 libjack-jackd2-dev libqt5x11extras5 \
-            clang-format clang-tidy
+            clang-format clang-tidy time dpkg-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -28,7 +33,7 @@ ARTEFACTS = $(BUILD)/GRUM_artefacts/$(TYPE)
 # Tests that open windows get a virtual display when there is none.
 DISPLAY_WRAP := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1 && echo "xvfb-run -a")
 
-.PHONY: all deps configure build run install test bench sanitize tsan fuzz format format-check lint clean
+.PHONY: all deps configure build run install install-user deb pictures test bench sanitize tsan fuzz format format-check lint clean
 
 all: build
 
@@ -48,7 +53,8 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-install: build
+# For the user who builds: the plug-ins into ~/.vst3 and ~/.lv2 (make run).
+install-user: build
 	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2
 	rm -rf $(HOME)/.vst3/GRUM.vst3 $(HOME)/.lv2/GRUM.lv2
 	cp -R $(ARTEFACTS)/VST3/GRUM.vst3 $(HOME)/.vst3/
@@ -58,10 +64,22 @@ install: build
 # The default song: 64 bars of seed 126 at 48 kHz, as audio and as MIDI.
 SONG = $(OUT)/GRUM_seed126_64takter
 
-run: install
+run: install-user
 	mkdir -p $(OUT)
 	$(BUILD)/grum render --seed 126 --bars 64 --sample-rate 48000 --out $(SONG).wav --midi-out $(SONG).mid
 	@echo "Wrote $(SONG).wav and $(SONG).mid"
+
+# System-wide: sudo make install (PREFIX=/usr/local by default).
+install: build
+	tools/package/grum-package.sh install $(ARTEFACTS) $(BUILD)/grum "$(DESTDIR)" $(PREFIX)
+
+# The Debian package: out/grum_<version>_<arch>.deb, installing under /usr.
+deb: build
+	tools/package/grum-package.sh deb $(ARTEFACTS) $(BUILD)/grum $(OUT) $(VERSION)
+
+# The guide's pictures (docs/pictures), made by the editor itself.
+pictures: build
+	tools/package/pictures.sh $(BUILD)/grum docs/pictures $(BUILD)/tests/fixtures
 
 test: build
 	cd $(BUILD) && $(DISPLAY_WRAP) ctest --output-on-failure -j $(JOBS)

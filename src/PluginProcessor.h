@@ -61,12 +61,18 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    // One program. VST3 hosts expect it to carry a name, so it is the product's.
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "GRUM"; }
+    // The programs are the factory songs (src/conductor/FactorySongs.h);
+    // program 0 is the song GRUM starts with. Choosing one applies it as a
+    // new idea, so the previous-idea arrow goes back to what was playing.
+    // Message thread (src/state/ProcessorPrograms.cpp).
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
+    // The factory song as an idea: its values over the parameters' defaults,
+    // every track on the kit's sound, no pins.
+    grum::Idea factorySongIdea (int index) const;
 
     // any thread the host chooses, normally the message thread
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -218,6 +224,7 @@ private:
     // Ideas (message thread).
     std::vector<Idea> ideas;
     int ideaIndex = 0;
+    int program = 0; // the factory song chosen last
     void resetIdeas();
 
     // The learned style: two records, the current index (-1 none) and a

@@ -16,6 +16,7 @@
 #include "Conductor.h"
 #include "LaneText.h"
 #include "PinList.h"
+#include "Styles.h"
 
 namespace grum
 {
@@ -23,9 +24,82 @@ namespace grum
 namespace
 {
 const char* const kUsage =
-    "usage: grum bars [--seed 1..9999] [--style -1..16] [--fras 4|8|16|32] [--langd 64|128|192|256|512] "
-    "[--kaos 0..1] [--energy-auto 0|1] [--energy 0..1] [--endless 0|1] [--style-wander 0|1] "
-    "[--key-wander 0|1] [--locked 000000] [--pins FILE] [--from A] [--to B]";
+    "usage: grum bars [options]\n"
+    "The conductor's bar states from bar 0 on, one JSON object per line, for bars --from to --to.\n"
+    "  --seed N            1-9999 (126)\n"
+    "  --stil S            the style as the STIL parameter numbers it, 0-17 (0 AUTO (SEED),\n"
+    "                      1 LESS IS MORE ... 16 ACID MINIMAL, 17 LEARNED (MIDI)), or its name\n"
+    "                      in any case (\"perlon skev\", auto)\n"
+    "  --style S           the same by name, or in the engine's older numbering -1..16\n"
+    "                      (-1 AUTO, 0-15 the styles, 16 learned)\n"
+    "  --fras N            4, 8, 16 or 32 (8)\n"
+    "  --langd N           64, 128, 192, 256 or 512 (128)\n"
+    "  --kaos X            0-1 (0.35)\n"
+    "  --energy-auto 0|1   (1)\n"
+    "  --energy X          0-1 (0.6)\n"
+    "  --endless 0|1       (1)\n"
+    "  --style-wander 0|1  (1)\n"
+    "  --key-wander 0|1    (1)\n"
+    "  --locked 000000     one digit per track, KICK ... STAB: 1 locks it\n"
+    "  --pins FILE         pins as JSON: [{\"bar\": N, \"lanes\": [six lane texts]}, ...]\n"
+    "  --from A, --to B    the bars written, 0 and up (0 and 0)";
+
+// Upper case for ASCII and the Swedish letters (UTF-8), single spaces, no
+// spaces at the ends: how style names are compared.
+std::string foldName (const char* text)
+{
+    std::string out;
+    bool space = false;
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        auto b = (unsigned char) *c;
+        if (b == ' ' || b == '\t')
+        {
+            space = ! out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        if (b >= 'a' && b <= 'z')
+            b = (unsigned char) (b - 'a' + 'A');
+        // The second byte of å ä ö é ü (0xc3 0xa5 ...) to Å Ä Ö É Ü.
+        if (! out.empty() && (unsigned char) out.back() == 0xc3 && (b == 0xa5 || b == 0xa4 || b == 0xb6 || b == 0xa9 || b == 0xbc))
+            b = (unsigned char) (b - 0x20);
+        out += (char) b;
+    }
+    return out;
+}
+
+// A style by name as STIL numbers it (0 AUTO, 1-16 the rows, 17 learned):
+// the whole name, or the first words of exactly one name. -1 when none.
+int styleChoiceByName (const char* text)
+{
+    const std::string wanted = foldName (text);
+    if (wanted.empty())
+        return -1;
+    std::string names[kNumStyles + 2][2] = {};
+    names[0][0] = "AUTO (SEED)";
+    for (int i = 0; i < kNumStyles; ++i)
+        names[i + 1][0] = foldName (kStyles[i].name);
+    names[kNumStyles + 1][0] = "L\xc3\x84RD (MIDI)";
+    names[kNumStyles + 1][1] = "LEARNED (MIDI)";
+    int hit = -1, hits = 0;
+    for (int i = 0; i < kNumStyles + 2; ++i)
+        for (const auto& name : names[i])
+        {
+            if (name.empty())
+                continue;
+            if (name == wanted)
+                return i;
+            if (name.rfind (wanted + " ", 0) == 0 && hit != i)
+            {
+                hit = i;
+                ++hits;
+            }
+        }
+    return hits == 1 ? hit : -1;
+}
 
 void appendFloat (std::string& line, float value)
 {
@@ -278,8 +352,16 @@ int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::o
             out << kUsage << '\n';
             return 0;
         }
+        static const char* const kFlags[] = { "--seed", "--stil", "--style", "--fras", "--langd", "--kaos", "--energy",
+                                              "--energy-auto", "--endless", "--style-wander", "--key-wander",
+                                              "--from", "--to", "--pins", "--locked" };
+        bool known = false;
+        for (const char* f : kFlags)
+            known = known || flag == f;
+        if (! known)
+            return fail ("unknown option \"" + flag + "\" (grum bars --help lists the options)");
         if (a + 1 >= argc || argv[a + 1] == nullptr)
-            return fail (flag.rfind ("--", 0) == 0 ? flag + " needs a value" : "unknown argument \"" + flag + "\"");
+            return fail (flag + " needs a value");
         const char* value = argv[++a];
 
         long long n = 0;
@@ -299,20 +381,31 @@ int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::o
             return true;
         };
 
+        // A style's name gives its STIL number (0 AUTO ... 17 learned).
+        const auto byName = [&] {
+            const int choice = styleChoiceByName (value);
+            if (choice >= 0)
+                n = choice;
+            return choice >= 0;
+        };
+
         bool ok = true;
+        const char* range = "";
         // clang-format off
-        if (flag == "--seed")               { ok = integer (1, 9999); s.seed = (int) n; }
-        else if (flag == "--style")         { ok = integer (-1, 16); s.style = (int) n; }
-        else if (flag == "--fras")          { ok = oneOf ({ 4, 8, 16, 32 }); s.phraseBars = (int) n; }
-        else if (flag == "--langd")         { ok = oneOf ({ 64, 128, 192, 256, 512 }); s.songBars = (int) n; }
-        else if (flag == "--kaos")          ok = parseUnit (value, s.chaos);
-        else if (flag == "--energy")        ok = parseUnit (value, s.energy);
-        else if (flag == "--energy-auto")   ok = flagValue (s.energyAuto);
-        else if (flag == "--endless")       ok = flagValue (s.endless);
-        else if (flag == "--style-wander")  ok = flagValue (s.styleWander);
-        else if (flag == "--key-wander")    ok = flagValue (s.keyWander);
-        else if (flag == "--from")          { ok = integer (0, 1ll << 40); from = n; }
-        else if (flag == "--to")            { ok = integer (0, 1ll << 40); to = n; }
+        if (flag == "--seed")               { ok = integer (1, 9999); s.seed = (int) n; range = "a whole number 1-9999"; }
+        else if (flag == "--stil")          { ok = byName() || integer (0, 17); s.style = (int) n - 1; range = "0-17 or a style's name"; }
+        else if (flag == "--style" && byName()) s.style = (int) n - 1;
+        else if (flag == "--style")         { ok = integer (-1, 16); s.style = (int) n; range = "-1..16 or a style's name"; }
+        else if (flag == "--fras")          { ok = oneOf ({ 4, 8, 16, 32 }); s.phraseBars = (int) n; range = "4, 8, 16 or 32"; }
+        else if (flag == "--langd")         { ok = oneOf ({ 64, 128, 192, 256, 512 }); s.songBars = (int) n; range = "64, 128, 192, 256 or 512"; }
+        else if (flag == "--kaos")          { ok = parseUnit (value, s.chaos); range = "0-1"; }
+        else if (flag == "--energy")        { ok = parseUnit (value, s.energy); range = "0-1"; }
+        else if (flag == "--energy-auto")   { ok = flagValue (s.energyAuto); range = "0 or 1"; }
+        else if (flag == "--endless")       { ok = flagValue (s.endless); range = "0 or 1"; }
+        else if (flag == "--style-wander")  { ok = flagValue (s.styleWander); range = "0 or 1"; }
+        else if (flag == "--key-wander")    { ok = flagValue (s.keyWander); range = "0 or 1"; }
+        else if (flag == "--from")          { ok = integer (0, 1ll << 40); from = n; range = "a bar, 0 or more"; }
+        else if (flag == "--to")            { ok = integer (0, 1ll << 40); to = n; range = "a bar, 0 or more"; }
         else if (flag == "--pins")          pinsPath = value;
         // clang-format on
         else if (flag == "--locked")
@@ -324,11 +417,9 @@ int runBarsCommand (int argc, const char* const* argv, std::ostream& out, std::o
                 s.locked[lane] = value[lane] == '1';
             }
         }
-        else
-            return fail ("unknown argument \"" + flag + "\"");
 
         if (! ok)
-            return fail ("bad value \"" + std::string (value) + "\" for " + flag);
+            return fail (flag + " takes " + (flag == "--locked" ? "six digits 0 or 1" : range) + ", not \"" + std::string (value) + "\"");
     }
 
     if (from > to)

@@ -10,4 +10,5 @@ list(APPEND GRUM_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/LaneText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BarDump.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Ideas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FactorySongs.cpp
 )

@@ -182,7 +182,9 @@ void OfflineHost::renderBlock (int n)
                 pm.bytes[i] = m.data[i];
             midi.push_back (pm);
         }
-    if (collectAudio)
+    if (sink != nullptr)
+        flushToSink (collectAudio);
+    else if (collectAudio)
     {
         if (audio.getNumSamples() < played + n)
             audio.setSize (2, (int) std::max<std::int64_t> (played + n, 2 * (std::int64_t) audio.getNumSamples()), true, true, true);
@@ -193,11 +195,29 @@ void OfflineHost::renderBlock (int n)
     head.advance (n);
 }
 
+void OfflineHost::flushToSink (bool keepAudio)
+{
+    for (const auto& m : midi)
+        sink->midi (m);
+    midi.clear();
+    for (const auto& e : events)
+        sink->event (e);
+    events.clear();
+    if (keepAudio)
+        sink->audio (buffer.getReadPointer (0), buffer.getReadPointer (1), buffer.getNumSamples());
+    for (int s = 0; s < kStems && stemsOn; ++s)
+    {
+        if (keepAudio && stemLength[s] > 0)
+            sink->stem (s, stems[s].getReadPointer (0), stems[s].getReadPointer (1), (int) stemLength[s]);
+        stemLength[s] = 0;
+    }
+}
+
 void OfflineHost::render (std::int64_t samples, double tempoTo)
 {
     const double tempoFrom = head.bpm();
     const std::int64_t from = played;
-    if (collectAudio && audio.getNumSamples() < played + samples)
+    if (sink == nullptr && collectAudio && audio.getNumSamples() < played + samples)
         audio.setSize (2, (int) (played + samples), true, true, true);
     // The processor's 100 ms kit timer runs on a message thread; here it runs
     // between blocks, every 100 ms of rendered audio.
@@ -224,6 +244,8 @@ void OfflineHost::finish()
     renderBlock (block);
     played = end; // the closing block only ends notes
     collectAudio = keepAudio;
+    if (sink != nullptr)
+        return; // the sink had every kept block; the closing block gave it its MIDI
     audio.setSize (2, (int) played, true, false, true);
     if (stemsOn)
         for (int s = 0; s < kStems; ++s)

@@ -99,6 +99,21 @@ struct PlayedMidi
     std::uint8_t bytes[3] {};
 };
 
+// Takes what a render produces block by block, so that a render of any
+// length holds no more than one block (the command line's file writers and
+// meters). Called after each block, never inside processBlock.
+class RenderSink
+{
+public:
+    virtual ~RenderSink() = default;
+    // The mix of a kept block (not the closing block of finish()).
+    virtual void audio (const float* left, const float* right, int n) = 0;
+    // Each stem's samples of a kept block, with stems collected.
+    virtual void stem (int stem, const float* left, const float* right, int n) = 0;
+    virtual void midi (const PlayedMidi& m) = 0;
+    virtual void event (const PlayedEvent& e) = 0;
+};
+
 class OfflineHost final : private ChunkObserver, private StemTap
 {
 public:
@@ -130,6 +145,11 @@ public:
     void collectStems (bool on);
     static constexpr int kStems = kNumLanes + 1;
     juce::AudioBuffer<float> stems[kStems];
+
+    // With a sink, every block's audio, stems, MIDI and events go to it as
+    // they are made and are not kept here (audio, stems, midi and events
+    // stay empty); the collect flags still say what is made. Null: keep all.
+    void setSink (RenderSink* s) noexcept { sink = s; }
 
     // Plays one host block of n samples (1 ... the block size given) at the
     // play head's position and moves the play head on.
@@ -169,8 +189,11 @@ private:
     void track (int track, const float* left, const float* right, float level, int n) noexcept override;
     void echoReturn (const float* left, const float* right, int n) noexcept override;
     void appendStem (int stem, const float* left, const float* right, float gain, int n) noexcept;
+    // Hands the sink what the block just played made, and forgets it.
+    void flushToSink (bool keepAudio);
     bool stemsOn = false;
     std::int64_t stemLength[kStems] {};
+    RenderSink* sink = nullptr;
 
     double rate;
     int block;

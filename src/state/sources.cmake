@@ -4,4 +4,5 @@ list(APPEND GRUM_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/StateDocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorSongs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorPrograms.cpp
 )

@@ -243,6 +243,13 @@ const Par kOrdlista[] = {
     { "Ingen sväng, betonade hattar, spökklick, tät perkussion och bas på offbeat", "No swing, accented hats, ghost clicks, dense percussion and bass on the offbeat" },
     { "Ingen sväng, släpande klick och sjuttonstegs perkussion", "No swing, dragging click and seventeen-step percussion" },
     { "Lätt sväng, hattar på offbeat, femstegs perkussion och pladdrig acidbas med oktaver", "Light swing, hats on the offbeat, five-step percussion and chattering acid bass with octaves" },
+    { "Hittade ingen plugg:", "No plug-in found:" },
+    { "Kunde inte ladda:", "Could not load:" },
+    { "oläsbar plugg", "unreadable plug-in" },
+    { "saknas", "is missing" },
+    { "Lärd ur", "Learned from" },
+    { "MIDI-fil:", "MIDI file:" },
+    { "MIDI-filer:", "MIDI files:" },
 };
 
 const int kOrdlistaStorlek = (int) (sizeof (kOrdlista) / sizeof (kOrdlista[0]));

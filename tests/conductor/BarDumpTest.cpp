@@ -165,7 +165,11 @@ TEST (BarDump, BadArgumentsExitWithStatusTwoAndOneLine)
         { "--from", "-1" },
         { "--from", "5", "--to", "4" },
         { "--bogus", "1" },
+        { "--verbose" },
         { "stray" },
+        { "--stil", "18" },
+        { "--stil", "-1" },
+        { "--style", "NO SUCH STYLE" },
         { "--pins", missing.c_str() },
         { "--pins", malformed.c_str() },
     };
@@ -179,6 +183,42 @@ TEST (BarDump, BadArgumentsExitWithStatusTwoAndOneLine)
         EXPECT_TRUE (run.out.empty()) << shown;
         EXPECT_EQ (linesOf (run.err).size(), 1u) << shown << run.err;
     }
+}
+
+TEST (BarDump, MessagesNameTheUnknownOptionAndTheRange)
+{
+    EXPECT_NE (bars ({ "--verbose" }).err.find ("unknown option \"--verbose\""), std::string::npos);
+    EXPECT_NE (bars ({ "--verbose", "1" }).err.find ("unknown option \"--verbose\""), std::string::npos);
+    EXPECT_NE (bars ({ "--seed", "0" }).err.find ("1-9999"), std::string::npos);
+    EXPECT_NE (bars ({ "--stil", "18" }).err.find ("0-17"), std::string::npos);
+    const CommandRun help = bars ({ "--help" });
+    EXPECT_EQ (help.status, 0);
+    EXPECT_NE (help.out.find ("--stil"), std::string::npos);
+}
+
+TEST (BarDump, StylesByNameInAnyCaseOrEitherNumbering)
+{
+    // STIL's numbering (1 is the first row), the engine's older one (0 is
+    // the first row), and the names: all the same song.
+    const std::vector<std::vector<const char*>> same = {
+        { "--stil", "7" },
+        { "--style", "6" },
+        { "--stil", "PERLON SKEV" },
+        { "--style", "perlon  skev" },
+    };
+    const std::string reference = bars ({ "--stil", "7", "--to", "3" }).out;
+    ASSERT_NE (reference.find ("\"style\":6,"), std::string::npos) << reference;
+    for (auto args : same)
+    {
+        args.insert (args.end(), { "--to", "3" });
+        const CommandRun run = bars (args);
+        EXPECT_EQ (run.status, 0) << args[0] << " " << args[1] << ": " << run.err;
+        EXPECT_EQ (run.out, reference) << args[0] << " " << args[1];
+    }
+    // A Swedish letter in either case, AUTO by its first word, the learned style.
+    EXPECT_EQ (bars ({ "--stil", "fasf\xc3\xb6rskjutning", "--to", "0" }).out, bars ({ "--stil", "8", "--to", "0" }).out);
+    EXPECT_EQ (bars ({ "--stil", "auto", "--to", "2" }).out, bars ({ "--style", "-1", "--to", "2" }).out);
+    EXPECT_EQ (bars ({ "--stil", "learned (midi)", "--to", "2" }).out, bars ({ "--style", "16", "--to", "2" }).out);
 }
 
 TEST (BarDump, SettingsAndPinsReachTheConductor)

@@ -7,4 +7,5 @@ list(APPEND GRUM_ENGINE_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PinListTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BarDumpTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IdeasTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FactorySongsTest.cpp
 )

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "conductor/FactorySongs.h"
 #include "AllocationCounter.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -254,8 +255,10 @@ TEST_F (Processor, BusLayouts)
     EXPECT_EQ (processor->getTotalNumInputChannels(), 0);
     EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
     EXPECT_TRUE (std::isinf (processor->getTailLengthSeconds()));
-    EXPECT_EQ (processor->getNumPrograms(), 1);
-    EXPECT_EQ (processor->getProgramName (0), "GRUM");
+    // The programs are the factory songs; the first is what a new instance plays.
+    EXPECT_EQ (processor->getNumPrograms(), grum::kNumFactorySongs);
+    EXPECT_EQ (processor->getProgramName (0), "GRUM 126 (start)");
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
 }
 
 TEST_F (Processor, StateRoundTripAndBadBytes)

@@ -8,6 +8,7 @@
 
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
+#include "conductor/FactorySongs.h"
 #include "../state/Session.h"
 
 #include <algorithm>
@@ -108,7 +109,8 @@ TEST_P (Wrapper, LooksToAHostLikeTheProcessor)
     const auto& expected = reference.getParameters();
     juce::Array<juce::AudioProcessorParameter*> actual;
     for (auto* p : plugin.getParameters())
-        if (p != plugin.getBypassParameter() && p->getName (64) != "Bypass" && p->getName (64) != "enabled")
+        if (p != plugin.getBypassParameter() && p->getName (64) != "Bypass" && p->getName (64) != "enabled"
+            && p->getName (64) != "Program")
             actual.add (p);
     ASSERT_EQ (actual.size(), 107);
     ASSERT_EQ (expected.size(), 107);
@@ -332,6 +334,52 @@ TEST_P (Wrapper, SessionSurvivesSaveAndReload)
     EXPECT_EQ (differing (again, original), 0);
     EXPECT_GT (differing (restored, plain), restored.getNumSamples() / 2)
         << "the restored session should not sound like a fresh instance";
+}
+
+// A host's preset browser lists the factory songs (LV2: presets in the
+// bundle; VST3: the program list), and choosing one plays it.
+TEST_P (Wrapper, ListsTheFactorySongsAndChoosingOnePlaysIt)
+{
+    auto loaded = load (GetParam());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    auto& plugin = *loaded.instance;
+    ASSERT_EQ (plugin.getNumPrograms(), grum::kNumFactorySongs);
+    // LV2 hosts list presets in an order of their own: the song is found by name.
+    const int wanted = grum::kNumFactorySongs - 2;
+    const auto wantedName = juce::String::fromUTF8 (grum::kFactorySongs[wanted].name);
+    int chosen = -1;
+    std::vector<juce::String> listed, expected;
+    for (int i = 0; i < grum::kNumFactorySongs; ++i)
+    {
+        listed.push_back (plugin.getProgramName (i));
+        expected.push_back (juce::String::fromUTF8 (grum::kFactorySongs[i].name));
+        if (listed.back() == wantedName)
+            chosen = i;
+    }
+    std::sort (listed.begin(), listed.end());
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (listed, expected);
+    ASSERT_GE (chosen, 0);
+
+    plugin.prepareToPlay (48000.0, 512);
+    plugin.setCurrentProgram (chosen);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    // The song reaches the processor: the state the host would save plays it.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto inner = grumStateIn (saved, nullptr);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto& song = grum::kFactorySongs[wanted];
+    for (const auto& [id, value] : { std::pair<const char*, int> { "seed", song.seed }, { "stil", song.stil }, { "rot", song.rot } })
+    {
+        auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getIntAttribute ("value"), value) << id;
+    }
+    plugin.releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Wrapper, ::testing::Values ("VST3", "LV2"));

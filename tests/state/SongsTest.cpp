@@ -8,8 +8,10 @@
 #include "lanes/OfflineHost.h"
 #include "midi/Smf.h"
 #include "samples/Kits.h"
+#include "conductor/FactorySongs.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -94,6 +96,75 @@ TEST (IdeaOperations, ApplyingClearsPinsAndGivesTheKeyBackToRot)
     block (p, midi);
     EXPECT_EQ (p.pinList().count(), 0);
     EXPECT_EQ (p.rootNote(), 36 + (int) plain (p, "rot"));
+}
+
+TEST (FactorySongs, OnePerStyleNamedOnceWithinTheirRanges)
+{
+    GrumProcessor p;
+    ASSERT_EQ (p.getNumPrograms(), grum::kNumFactorySongs);
+    ASSERT_GE (grum::kNumFactorySongs, 17);
+    std::set<juce::String> names;
+    std::set<int> styles;
+    for (int i = 0; i < grum::kNumFactorySongs; ++i)
+    {
+        const auto& song = grum::kFactorySongs[i];
+        names.insert (p.getProgramName (i));
+        styles.insert (song.stil);
+        EXPECT_TRUE (song.seed >= 1 && song.seed <= 9999) << i;
+        EXPECT_TRUE (song.stil >= 0 && song.stil <= 16) << i;
+        EXPECT_TRUE (song.kit >= 0 && song.kit <= 44) << i;
+        EXPECT_TRUE (song.rot >= 0 && song.rot <= 11) << i;
+        for (const auto& setting : song.settings)
+        {
+            const juce::String id = setting.id != nullptr ? setting.id : "kaos"; // an empty slot: any parameter
+            EXPECT_NE (p.parameters().getParameter (id), nullptr) << i << " " << id;
+        }
+    }
+    EXPECT_EQ ((int) names.size(), grum::kNumFactorySongs);
+    EXPECT_EQ (names.count (""), 0u);
+    for (int stil = 1; stil <= 16; ++stil)
+        EXPECT_EQ (styles.count (stil), 1u) << "style " << stil;
+    EXPECT_EQ (p.getProgramName (grum::kNumFactorySongs), "");
+
+    // Program 0 is what a new instance plays: its idea is the state at construction.
+    const auto now = p.captureIdea();
+    const auto first = p.factorySongIdea (0);
+    EXPECT_EQ (std::tie (now.seed, now.style, now.kit, now.root), std::tie (first.seed, first.style, first.kit, first.root));
+    EXPECT_EQ (now.swing, first.swing);
+    EXPECT_EQ (now.params, first.params);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+}
+
+TEST (FactorySongs, ChoosingOneIsANewIdeaAndTheArrowGoesBack)
+{
+    GrumProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    grum::testsession::setPlain (p, "seed", 4321.0f);
+    grum::testsession::setPlain (p, "b2steg", 9.0f);
+    p.setLaneSource (grum::HAT, "synt");
+    const int k = grum::kNumFactorySongs - 1;
+    const auto& song = grum::kFactorySongs[k];
+
+    p.setCurrentProgram (k);
+    EXPECT_EQ (p.getCurrentProgram(), k);
+    EXPECT_EQ (p.ideaCount(), 2);
+    EXPECT_EQ (p.currentIdeaIndex(), 1);
+    EXPECT_EQ (plain (p, "seed"), (float) song.seed);
+    EXPECT_EQ (plain (p, "stil"), (float) song.stil);
+    EXPECT_EQ (plain (p, "kit"), (float) song.kit);
+    EXPECT_EQ (plain (p, "rot"), (float) song.rot);
+    EXPECT_EQ (plain (p, "b2steg"), 16.0f); // the lanes start from their defaults
+    EXPECT_EQ (p.laneSource (grum::HAT), "");
+
+    // The arrow brings back what played, edits included.
+    p.stepIdea (-1);
+    EXPECT_EQ (plain (p, "seed"), 4321.0f);
+    EXPECT_EQ (plain (p, "b2steg"), 9.0f);
+    EXPECT_EQ (p.laneSource (grum::HAT), "synt");
+
+    p.setCurrentProgram (-1);
+    p.setCurrentProgram (grum::kNumFactorySongs);
+    EXPECT_EQ (p.ideaCount(), 2);
 }
 
 TEST (IdeaOperations, SparkChangesOneThingAndRespectsLocks)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 namespace cli
 {
@@ -47,6 +48,56 @@ int parseTrack (const std::string& text)
         if (juce::String (text).equalsIgnoreCase (grum::laneName (lane)))
             return lane;
     return -1;
+}
+
+std::string readOptions (const char* command, int argc, const char* const* argv, const std::vector<Option>& known,
+                         std::vector<std::pair<std::string, std::string>>& options, bool& help,
+                         std::vector<std::string>* positional)
+{
+    help = false;
+    for (int a = 0; a < argc; ++a)
+    {
+        const std::string flag = argv[a];
+        if (flag == "--help" || flag == "-h")
+        {
+            help = true;
+            return {};
+        }
+        const Option* option = nullptr;
+        for (const auto& o : known)
+            if (flag == o.name)
+                option = &o;
+        if (option == nullptr)
+        {
+            if (positional != nullptr && flag.rfind ("-", 0) != 0)
+            {
+                positional->push_back (flag);
+                continue;
+            }
+            return "unknown option \"" + flag + "\" (grum " + command + " --help lists the options)";
+        }
+        if (! option->takesValue)
+        {
+            options.emplace_back (flag, std::string());
+            continue;
+        }
+        if (a + 1 >= argc)
+            return flag + " needs a value";
+        options.emplace_back (flag, argv[++a]);
+    }
+    return {};
+}
+
+std::string plainNumber (double v)
+{
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
+std::string takes (const std::string& flag, const std::string& range, const std::string& value)
+{
+    return flag + " takes " + range + ", not \"" + value + "\"";
 }
 
 } // namespace cli

@@ -83,8 +83,14 @@ std::string mendTtl (const std::string& text)
     return out.str();
 }
 
-int lv2Ttl (int argc, const char* const* argv, std::ostream&, std::ostream& err)
+int lv2Ttl (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
+    if (argc == 1 && (std::string (argv[0]) == "--help" || std::string (argv[0]) == "-h"))
+    {
+        out << "usage: grum lv2-ttl FILE.ttl...\n"
+               "Mends the LV2 bundle's generated Turtle files in place (the build runs it).\n";
+        return 0;
+    }
     if (argc == 0)
     {
         err << "usage: grum lv2-ttl FILE.ttl...\n";

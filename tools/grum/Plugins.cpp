@@ -8,8 +8,15 @@
 namespace cli
 {
 
-int plugins (int argc, const char* const*, std::ostream& out, std::ostream& err)
+int plugins (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
+    if (argc == 1 && (std::string (argv[0]) == "--help" || std::string (argv[0]) == "-h"))
+    {
+        out << "usage: grum plugins\n"
+               "Lists the plug-ins GRUM can host, one per line: format, name, category and\n"
+               "the identifier that render's --plugin and --fx take.\n";
+        return 0;
+    }
     if (argc != 0)
     {
         err << "grum plugins: takes no arguments\n";
@@ -34,7 +41,7 @@ bool parseHostedOption (const std::string& flag, const std::string& value, std::
         const auto eq = value.find ('=');
         const int track = eq == std::string::npos ? -1 : parseTrack (value.substr (0, eq));
         if (track < 0 || eq + 1 >= value.size())
-            problem = flag + " takes T=ID with T 0-5 or a track name, not \"" + value + "\"";
+            problem = flag + " takes T=ID with T a track (KICK HAT CLICK PERC BAS STAB, or 0-5), not \"" + value + "\"";
         else
             hosted.push_back ({ track, value.substr (eq + 1), flag == "--fx", false });
         return true;
@@ -43,7 +50,7 @@ bool parseHostedOption (const std::string& flag, const std::string& value, std::
     {
         const int track = parseTrack (value);
         if (track < 0)
-            problem = "--link takes a track, 0-5 or a name, not \"" + value + "\"";
+            problem = "--link takes a track (KICK HAT CLICK PERC BAS STAB, or 0-5), not \"" + value + "\"";
         else
             hosted.push_back ({ track, {}, false, true });
         return true;

@@ -3,6 +3,8 @@
 #include "Args.h"
 #include "Commands.h"
 #include "Plugins.h"
+#include "ParamText.h"
+#include "RenderFiles.h"
 
 #include "ui/EditorSnapshot.h"
 
@@ -22,8 +24,10 @@ const char* const kSnapshotHelp =
     "  --about             with the about card open\n"
     "  --seed N            song seed 1-9999 (default 126)\n"
     "  --bars B            bars played first, 1-100000 (default 16)\n"
-    "  --set ID=VALUE      any parameter by ID, plain value (repeatable)\n"
-    "  --plugin T=ID       a hosted instrument on track T, as grum render takes it\n"
+    "  --set ID=VALUE      any parameter by ID: a number, or a choice or switch by\n"
+    "                      name (grum params --values lists them; repeatable)\n"
+    "  --plugin T=ID       a hosted instrument on track T (KICK ... STAB, or 0-5),\n"
+    "                      as grum render takes it\n"
     "  --fx T=ID           a hosted effect on track T (repeatable)\n"
     "  --link T            link M1-M4 to track T's instrument by parameter name\n";
 } // namespace
@@ -35,67 +39,75 @@ int snapshot (int argc, const char* const* argv, std::ostream& out, std::ostream
         return 2;
     };
 
+    static const std::vector<Option> kOptions = { { "--out", true }, { "--lang", true }, { "--tab", true }, { "--about", false }, { "--seed", true }, { "--bars", true }, { "--set", true }, { "--plugin", true }, { "--fx", true }, { "--link", true } };
+    bool help = false;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (const auto problem = readOptions ("snapshot", argc, argv, kOptions, options, help); ! problem.empty())
+        return fail (problem);
+    if (help)
+    {
+        out << kSnapshotHelp;
+        return 0;
+    }
+
     ui::SnapshotOptions o;
     std::string outPath;
     std::vector<HostedPlugin> hosted;
-    for (int a = 0; a < argc; ++a)
+    std::vector<std::string> sets;
+    for (const auto& [flag, value] : options)
     {
-        const std::string flag = argv[a];
-        if (flag == "--help" || flag == "-h")
-        {
-            out << kSnapshotHelp;
-            return 0;
-        }
-        if (flag == "--about")
-        {
-            o.about = true;
-            continue;
-        }
-        if (a + 1 >= argc)
-            return fail (flag.rfind ("--", 0) == 0 ? flag + " needs a value" : "unknown argument \"" + flag + "\"");
-        const std::string value = argv[++a];
         long long n = 0;
+        std::string problem;
         if (flag == "--out")
             outPath = value;
-        else if (flag == "--lang" && (value == "sv" || value == "en"))
+        else if (flag == "--about")
+            o.about = true;
+        else if (flag == "--lang")
+        {
+            if (value != "sv" && value != "en")
+                problem = takes (flag, "sv or en", value);
             o.english = value == "en";
-        else if (flag == "--tab" && (value == "dirigent" || value == "banor" || value == "stok"))
+        }
+        else if (flag == "--tab")
+        {
+            if (value != "dirigent" && value != "banor" && value != "stok")
+                problem = takes (flag, "dirigent, banor or stok", value);
             o.tab = value == "dirigent" ? 0 : (value == "banor" ? 1 : 2);
-        else if (flag == "--seed" && parseInt (value.c_str(), 1, 9999, n))
+        }
+        else if (flag == "--seed")
+        {
+            if (! parseInt (value.c_str(), 1, 9999, n))
+                problem = takes (flag, "a whole number 1-9999", value);
             o.seed = (int) n;
-        else if (flag == "--bars" && parseInt (value.c_str(), 1, 100000, n))
+        }
+        else if (flag == "--bars")
+        {
+            if (! parseInt (value.c_str(), 1, 100000, n))
+                problem = takes (flag, "a whole number 1-100000", value);
             o.bars = (int) n;
+        }
         else if (flag == "--set")
-        {
-            std::string id;
-            double v = 0.0;
-            if (! parseSetting (value, id, v))
-                return fail ("--set takes ID=VALUE, not \"" + value + "\"");
-            o.sets.emplace_back (juce::String (id), (float) v);
-        }
-        else if (std::string problem; parseHostedOption (flag, value, hosted, problem))
-        {
-            if (! problem.empty())
-                return fail (problem);
-        }
-        else if (flag == "--out" || flag == "--lang" || flag == "--tab" || flag == "--seed" || flag == "--bars")
-        {
-            std::string message = "bad value for " + flag;
-            message += ": \"" + value + "\"";
-            return fail (message);
-        }
+            sets.push_back (value);
         else
-            return fail ("unknown argument \"" + flag + "\"");
+            (void) parseHostedOption (flag, value, hosted, problem);
+        if (! problem.empty())
+            return fail (problem);
     }
     if (outPath.empty())
         return fail ("--out FILE.png is required");
-
-    if (! hosted.empty())
-        o.prepare = [&hosted, &out] (GrumProcessor& processor) {
-            return juce::String (loadHostedPlugins (processor, hosted, out));
-        };
-
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (outPath));
+    if (const auto problem = checkWritable (file); ! problem.empty())
+        return fail (problem);
+
+    // Settings by name need the parameters, so they are set on the processor
+    // the picture plays, before its plug-ins load.
+    o.prepare = [&hosted, &sets, &out] (GrumProcessor& processor) {
+        for (const auto& pair : sets)
+            if (const auto problem = setByText (processor, pair); ! problem.empty())
+                return juce::String (problem);
+        return hosted.empty() ? juce::String() : english (juce::String (loadHostedPlugins (processor, hosted, out)));
+    };
+
     const juce::TemporaryFile settings;
     o.settingsFolder = settings.getFile();
     juce::String problem;

@@ -3,10 +3,16 @@
 
 #include "SongCommands.h"
 #include "Args.h"
+#include "ParamText.h"
+#include "RenderFiles.h"
 
 #include "PluginProcessor.h"
 #include "lanes/OfflineHost.h"
 #include "midi/StyleLearner.h"
+#include "conductor/FactorySongs.h"
+#include "conductor/Ideas.h"
+#include "conductor/Styles.h"
+#include "samples/Kits.h"
 #include "state/StateDocument.h"
 
 #include <chrono>
@@ -31,7 +37,8 @@ const char* const kExportHelp =
     "usage: grum export-midi --out FILE.mid [options]\n"
     "  --seed N            song seed (1-9999)\n"
     "  --bars B            bars from bar 0 (64)\n"
-    "  --set ID=VALUE      any parameter by ID, plain value (repeatable)\n"
+    "  --set ID=VALUE      any parameter by ID: a number, or a choice or switch by\n"
+    "                      name (grum params --values lists them; repeatable)\n"
     "  --tempo BPM         the tempo the file carries (126)\n"
     "  --sample-rate R     the clock the notes are placed on, as grum render's (48000)\n"
     "  --state-in FILE     start from a saved state (grum render --state-out)\n"
@@ -41,8 +48,13 @@ const char* const kExportHelp =
 
 const char* const kLearnHelp =
     "usage: grum learn FILE.mid... [--render OUT.wav] [--bars N] [--state-out FILE]\n"
-    "Learns a style from MIDI loops and prints it. --render plays 16 bars (or N)\n"
-    "of it as \"LÄRD (MIDI)\"; --state-out saves a state that holds it.\n";
+    "Learns a style from MIDI loops and prints it: each track's pattern, one character\n"
+    "a sixteenth: . rest, x hit, X accent, g ghost note, O open hat, l laid back,\n"
+    "3 5 7 o b the minor third, fifth, minor seventh, octave and a tone below the\n"
+    "root; its fill mask (where variations may add hits), weight, swing,\n"
+    "micro-timing, tempo and bass palette. --render plays 16 bars (or N, 1-100000)\n"
+    "of it as "
+    "\"LEARNED (MIDI)\"; --state-out saves a state that holds it.\n";
 } // namespace
 
 int exportMidi (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -51,65 +63,61 @@ int exportMidi (int argc, const char* const* argv, std::ostream& out, std::ostre
         err << "grum export-midi: " << message << "\n";
         return 2;
     };
+    static const std::vector<Option> kOptions = { { "--seed", true }, { "--bars", true }, { "--set", true }, { "--tempo", true }, { "--sample-rate", true }, { "--out", true }, { "--state-in", true } };
+    bool help = false;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (const auto problem = readOptions ("export-midi", argc, argv, kOptions, options, help); ! problem.empty())
+        return fail (problem);
+    if (help)
+    {
+        out << kExportHelp;
+        return 0;
+    }
     long long seed = -1, bars = 64;
     double tempo = 126.0, sampleRate = 48000.0;
-    std::vector<std::pair<std::string, double>> sets;
+    std::vector<std::string> sets;
     std::string outPath, stateIn;
-    for (int a = 0; a < argc; ++a)
+    for (const auto& [flag, value] : options)
     {
-        const std::string flag = argv[a];
-        if (flag == "--help" || flag == "-h")
-        {
-            out << kExportHelp;
-            return 0;
-        }
-        if (a + 1 >= argc)
-            return fail (flag + " needs a value");
-        const char* value = argv[++a];
         bool ok = true;
+        std::string range;
         if (flag == "--seed")
-            ok = parseInt (value, 1, 9999, seed);
+            ok = parseInt (value.c_str(), 1, 9999, seed), range = "a whole number 1-9999";
         else if (flag == "--bars")
-            ok = parseInt (value, 1, 100000, bars);
+            ok = parseInt (value.c_str(), 1, 100000, bars), range = "a whole number 1-100000";
         else if (flag == "--tempo")
-            ok = parseNumber (value, 20.0, 400.0, tempo);
+            ok = parseNumber (value.c_str(), 20.0, 400.0, tempo), range = "20-400";
         else if (flag == "--sample-rate")
-            ok = parseNumber (value, 8000.0, 384000.0, sampleRate);
+            ok = parseNumber (value.c_str(), 8000.0, 384000.0, sampleRate), range = "8000-384000";
         else if (flag == "--out")
             outPath = value;
         else if (flag == "--state-in")
             stateIn = value;
         else if (flag == "--set")
-        {
-            std::string id;
-            double v = 0.0;
-            if (! parseSetting (value, id, v))
-                return fail ("--set takes ID=VALUE, not \"" + std::string (value) + "\"");
-            sets.emplace_back (id, v);
-        }
-        else
-            return fail ("unknown argument \"" + flag + "\"");
+            sets.push_back (value);
         if (! ok)
-            return fail ("bad value for " + flag + ": \"" + std::string (value) + "\"");
+            return fail (takes (flag, range, value));
     }
     if (outPath.empty())
         return fail ("--out FILE.mid is required");
+    if (const auto problem = checkWritable (fileAt (outPath)); ! problem.empty())
+        return fail (problem);
 
     GrumProcessor processor;
     if (! stateIn.empty())
         if (const auto problem = loadState (processor, fileAt (stateIn)); problem.isNotEmpty())
             return fail (problem.toStdString());
     if (seed > 0)
-        sets.insert (sets.begin(), { "seed", (double) seed });
-    for (const auto& [id, v] : sets)
-        if (const auto problem = grum::OfflineHost::setParameter (processor, id, (float) v); problem.isNotEmpty())
-            return fail (problem.toStdString());
+        grum::OfflineHost::setParameter (processor, "seed", (float) seed);
+    for (const auto& pair : sets)
+        if (const auto problem = setByText (processor, pair); ! problem.empty())
+            return fail (problem);
 
     const auto t0 = std::chrono::steady_clock::now();
     const auto problem = processor.exportMidi (fileAt (outPath), (int) bars, tempo, sampleRate);
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
     if (problem.isNotEmpty())
-        return fail (problem.toStdString() + " (" + outPath + ")");
+        return fail (english (problem).toStdString() + " (" + outPath + ")");
     out << "wrote " << outPath << ": " << bars << " bars at " << std::fixed << std::setprecision (1) << tempo
         << " BPM in " << std::setprecision (3) << seconds << " s\n";
     return 0;
@@ -121,36 +129,38 @@ int learn (int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "grum learn: " << message << "\n";
         return 2;
     };
-    juce::StringArray files;
+    bool help = false;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> positional;
+    if (const auto problem = readOptions ("learn", argc, argv, { { "--render", true }, { "--bars", true }, { "--state-out", true } },
+                                          options, help, &positional);
+        ! problem.empty())
+        return fail (problem);
+    if (help)
+    {
+        out << kLearnHelp;
+        return 0;
+    }
     std::string renderPath, stateOut;
     long long bars = 16;
-    for (int a = 0; a < argc; ++a)
+    for (const auto& [flag, value] : options)
     {
-        const std::string flag = argv[a];
-        if (flag == "--help" || flag == "-h")
-        {
-            out << kLearnHelp;
-            return 0;
-        }
-        if (flag == "--render" || flag == "--bars" || flag == "--state-out")
-        {
-            if (a + 1 >= argc)
-                return fail (flag + " needs a value");
-            const char* value = argv[++a];
-            if (flag == "--render")
-                renderPath = value;
-            else if (flag == "--state-out")
-                stateOut = value;
-            else if (! parseInt (value, 1, 100000, bars))
-                return fail ("bad value for --bars: \"" + std::string (value) + "\"");
-            continue;
-        }
-        if (flag.rfind ("--", 0) == 0)
-            return fail ("unknown argument \"" + flag + "\"");
-        files.add (fileAt (flag).getFullPathName());
+        if (flag == "--render")
+            renderPath = value;
+        else if (flag == "--state-out")
+            stateOut = value;
+        else if (! parseInt (value.c_str(), 1, 100000, bars))
+            return fail (takes ("--bars", "a whole number 1-100000", value));
     }
+    juce::StringArray files;
+    for (const auto& f : positional)
+        files.add (fileAt (f).getFullPathName());
     if (files.isEmpty())
         return fail ("give one or more MIDI files");
+    for (const auto& path : { renderPath, stateOut })
+        if (! path.empty())
+            if (const auto problem = checkWritable (fileAt (path)); ! problem.empty())
+                return fail (problem);
 
     std::vector<std::string> paths;
     for (const auto& f : files)
@@ -160,10 +170,18 @@ int learn (int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "grum learn: " << problem << "\n";
     if (! result.ok)
     {
-        err << "grum learn: " << juce::String::fromUTF8 ("Kunde inte läsa någon MIDI-fil.") << "\n";
+        err << "grum learn: " << english (juce::String::fromUTF8 ("Kunde inte läsa någon MIDI-fil.")) << "\n";
         return 1;
     }
-    out << grum::describeLearned (result.style);
+    // The style's name and origin are Swedish where the editor shows them.
+    juce::StringArray lines;
+    lines.addLines (juce::String::fromUTF8 (grum::describeLearned (result.style).c_str()));
+    lines.removeEmptyStrings();
+    // The style's name is a name (the editor keeps it as it is); on the
+    // command line its Swedish prefix reads in English.
+    const auto learnedPrefix = juce::String::fromUTF8 ("LÄRD: ");
+    for (const auto& line : lines)
+        out << (line.startsWith (learnedPrefix) ? "LEARNED: " + line.substring (learnedPrefix.length()) : english (line)) << "\n";
 
     if (! renderPath.empty() || ! stateOut.empty())
     {
@@ -184,8 +202,46 @@ int learn (int argc, const char* const* argv, std::ostream& out, std::ostream& e
             host.finish();
             if (const auto problem = host.writeWav (fileAt (renderPath)); problem.isNotEmpty())
                 return fail (problem.toStdString());
-            out << "wrote " << renderPath << ": " << bars << " bars of LÄRD (MIDI)\n";
+            out << "wrote " << renderPath << ": " << bars << " bars of LEARNED (MIDI)\n";
         }
+    }
+    return 0;
+}
+
+int songs (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    bool help = false;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (const auto problem = readOptions ("songs", argc, argv, {}, options, help); ! problem.empty())
+    {
+        err << "grum songs: " << problem << "\n";
+        return 2;
+    }
+    if (help)
+    {
+        out << "usage: grum songs\n"
+               "The factory songs, as a host's preset browser lists them (program 0 first),\n"
+               "with what they do in their first 128 bars at the default controls: the\n"
+               "first drop (the breakdown), the longest stretch with fewer than three\n"
+               "tracks, and the share of bars each track sounds in (- for a track the\n"
+               "style does not have).\n";
+        return 0;
+    }
+    out << "program\tname\tseed\tstyle\tkit\tkey\tfirst drop\tthin\tKICK\tHAT\tCLICK\tPERC\tBAS\tSTAB\n";
+    for (int i = 0; i < grum::kNumFactorySongs; ++i)
+    {
+        const auto& song = grum::kFactorySongs[i];
+        const auto f = grum::figuresOf (song);
+        out << i << '\t' << song.name << '\t' << song.seed << '\t'
+            << (song.stil >= 1 && song.stil <= grum::kNumStyles ? grum::kStyles[song.stil - 1].name : "AUTO (SEED)") << '\t'
+            << (song.kit >= 1 && song.kit <= grum::kNumKits ? grum::kKits[song.kit - 1].name : "AUTO") << '\t'
+            << grum::rootName (song.rot) << "m\t" << f.firstDrop << '\t' << f.longestThin;
+        for (int t = 0; t < grum::kNumLanes; ++t)
+            if (f.inStyle[t])
+                out << '\t' << (int) std::lround (f.share[t] * 100.0f) << '%';
+            else
+                out << "\t-";
+        out << '\n';
     }
     return 0;
 }

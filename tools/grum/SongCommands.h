@@ -14,6 +14,9 @@ namespace cli
 // Writes the song from bar 0 as a Standard MIDI File (--help for options).
 int exportMidi (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+// The factory songs with their figures.
+int songs (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
 // Learns a style from MIDI loops, prints it, optionally renders it.
 int learn (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 

@@ -23,20 +23,22 @@ struct Command
 };
 
 const Command kCommands[] = {
-    { "params", cli::params, "list the host parameters: index, ID, name, default text", true },
+    { "params", cli::params, "the host parameters: number, ID, name, default (--values: what each takes)", true },
     { "bars", grum::runBarsCommand, "the conductor's bar states as JSON lines (--help for options)", false },
     { "samples", cli::samples, "the embedded samples, one per line (--export DIR writes the files)", true },
     { "plugins", cli::plugins, "the plug-ins installed: format, name, category, identifier", true },
     { "render", cli::render, "play offline as a DAW would: WAV, live MIDI and events (--help for options)", true },
     { "snapshot", cli::snapshot, "the editor as a PNG after playing offline (--help for options)", true },
     { "export-midi", cli::exportMidi, "write the whole song as a MIDI file, one track per instrument (--help)", true },
+    { "songs", cli::songs, "the factory songs (the plug-in's programs) with their figures", false },
     { "learn", cli::learn, "learn a style from MIDI loops and print it (--help for options)", true },
     { "lv2-ttl", cli::lv2Ttl, "mend the LV2 bundle's Turtle files in place: scale points at their plain values", false },
 };
 
 void usage (std::ostream& out)
 {
-    out << "usage: grum <command> [options]\n\ncommands:\n";
+    out << "usage: grum <command> [options]    (grum <command> --help for its options)\n"
+           "       grum --version\n\ncommands:\n";
     for (const auto& c : kCommands)
         out << "  " << c.name << "\t" << c.help << "\n";
 }
@@ -55,6 +57,12 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (std::strcmp (argv[1], "--version") == 0 || std::strcmp (argv[1], "version") == 0)
+    {
+        std::cout << "grum " GRUM_VERSION "\n";
+        return 0;
+    }
+
     for (const auto& c : kCommands)
         if (std::strcmp (argv[1], c.name) == 0)
         {
@@ -64,6 +72,6 @@ int main (int argc, char** argv)
             return c.run (argc - 2, argv + 2, std::cout, std::cerr);
         }
 
-    std::cerr << "grum: unknown command '" << argv[1] << "' (try grum help)\n";
+    std::cerr << "grum: unknown command \"" << argv[1] << "\" (grum --help lists them)\n";
     return 2;
 }

@@ -8,4 +8,6 @@ set(GRUM_CLI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SongCommands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Plugins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Lv2Ttl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ParamText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RenderFiles.cpp
 )

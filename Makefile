@@ -23,15 +23,17 @@ PACKAGES := cmake ninja-build g++ pkg-config juce-modules-source \
             libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev \
             libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev \
             libflac-dev libvorbis-dev libogg-dev libgtest-dev libbenchmark-dev xvfb xauth \
-            lilv-utils ccache fonts-dejavu-core mda-lv2 jalv jackd2 libjack-jackd2-dev libqt5x11extras5 \
+            lilv-utils ccache fonts-dejavu-core mda-lv2 dragonfly-reverb-lv2 calf-plugins \
+            jalv jackd2 libjack-jackd2-dev evilwm libqt5x11extras5 \
             clang-format clang-tidy time dpkg-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 ARTEFACTS = $(BUILD)/GRUM_artefacts/$(TYPE)
 
-# Tests that open windows get a virtual display when there is none.
-DISPLAY_WRAP := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1 && echo "xvfb-run -a")
+# Tests that open windows get a virtual display when there is none, with a
+# window manager on it, so that plug-in windows can be opened too.
+DISPLAY_WRAP := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1 && echo "xvfb-run -a $(CURDIR)/tests/support/with-window-manager.sh")
 
 .PHONY: all deps configure build run install install-user deb pictures test bench sanitize tsan fuzz format format-check lint clean
 

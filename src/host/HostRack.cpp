@@ -1,5 +1,7 @@
 #include "host/HostRack.h"
 
+#include "host/PluginDiscovery.h"
+
 #include "lanes/MidiOut.h"
 
 #include <algorithm>
@@ -55,9 +57,10 @@ const char* const kRiskyWords[] = {
     "program",
 };
 
-// Product names of the maker's own plug-ins, looked for as VST3 bundles.
+// Product names of the maker's own plug-ins, looked for as VST3 bundles
+// (GRUM itself is not offered inside GRUM).
 const char* const kSiblingInstruments[] = {
-    "GRUM",
+    "MALM",
     "MULLER",
     "DUNK",
     "BRUS",
@@ -195,40 +198,6 @@ void HostRack::Slot::parameterValueChanged (int parameterIndex, float newValue)
 }
 
 //==============================================================================
-HostRack::PluginWindow::PluginWindow (juce::AudioPluginInstance& plugin, std::function<void()> onClose, bool onDesktop)
-    : juce::DocumentWindow (plugin.getName(), juce::Colour (0xFF121314), juce::DocumentWindow::closeButton, onDesktop),
-      closed (std::move (onClose))
-{
-    setUsingNativeTitleBar (true);
-    juce::AudioProcessorEditor* editor = plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr;
-    if (editor == nullptr)
-        editor = new juce::GenericAudioProcessorEditor (plugin);
-    setContentOwned (editor, true);
-    setResizable (false, false);
-    centreWithSize (getWidth(), getHeight());
-    setVisible (onDesktop);
-}
-
-HostRack::PluginWindow::~PluginWindow()
-{
-    // The editor goes before its plug-in does.
-    clearContentComponent();
-}
-
-void HostRack::PluginWindow::closeButtonPressed()
-{
-    // Deleting the window from inside its own callback is not safe: ask for it
-    // on the message thread, unless the window is gone by then.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginWindow> (this)] {
-        if (safe != nullptr && safe->closed)
-        {
-            auto close = safe->closed; // the call deletes the window and its copy
-            close();
-        }
-    });
-}
-
-//==============================================================================
 HostRack::HostRack()
 {
     for (auto* slots : { instruments, effects })
@@ -250,34 +219,8 @@ HostRack::~HostRack()
 
 juce::AudioPluginFormatManager& HostRack::formats()
 {
-    if (formatManager != nullptr)
-        return *formatManager;
-
-    // The platform's formats in this order: Audio Unit where it exists, VST3, LV2.
-    formatManager = std::make_unique<juce::AudioPluginFormatManager>();
-#if JUCE_PLUGINHOST_AU && JUCE_MAC
-    formatManager->addFormat (new juce::AudioUnitPluginFormat());
-#endif
-#if JUCE_PLUGINHOST_VST3
-    formatManager->addFormat (new juce::VST3PluginFormat());
-#endif
-#if JUCE_PLUGINHOST_LV2
-    auto* lv2 = new juce::LV2PluginFormat();
-    formatManager->addFormat (lv2);
-    // The standard folders are read when the format is made; LV2_PATH adds
-    // the user's own, as every LV2 host does.
-    // A relative folder is taken from the working folder: the LV2 world
-    // rejects (and then crashes on) anything but an absolute one.
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): message thread; GRUM never sets the environment
-    if (const char* extra = std::getenv ("LV2_PATH"); extra != nullptr && *extra != 0)
-    {
-        juce::FileSearchPath folders;
-        for (const auto& folder : juce::StringArray::fromTokens (juce::String (extra), ":", ""))
-            if (folder.isNotEmpty())
-                folders.add (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
-        lv2->searchPathsForPlugins (folders, true, false);
-    }
-#endif
+    if (formatManager == nullptr)
+        formatManager = PluginDiscovery::makeFormats();
     return *formatManager;
 }
 
@@ -334,7 +277,12 @@ juce::String HostRack::load (int track, const juce::PluginDescription& descripti
         return "No compatible plug-in format exists for this plug-in";
 
     juce::String error;
-    auto created = format->createInstanceFromDescription (description, rate, blockSize, error);
+    std::unique_ptr<juce::AudioPluginInstance> created;
+    {
+        // A scan may be opening VST3 modules on its own thread.
+        const std::lock_guard<std::mutex> hold (PluginDiscovery::moduleLock());
+        created = format->createInstanceFromDescription (description, rate, blockSize, error);
+    }
     if (created == nullptr)
         return error.isNotEmpty() ? error : u8 ("Kunde inte starta pluginet.");
 
@@ -399,72 +347,12 @@ void HostRack::unloadSlot (int track, bool effect)
 //==============================================================================
 juce::Array<juce::PluginDescription> HostRack::discover()
 {
-    juce::Array<juce::PluginDescription> found;
-    for (auto* f : formats().getFormats())
-    {
-        // The LV2 world read its folders when it was made: asked with no
-        // new folder, it lists what it holds.
-        const auto ids = f->getName() == "LV2" ? f->searchPathsForPlugins ({}, true, false)
-                                               : f->searchPathsForPlugins (f->getDefaultLocationsToSearch(), true, false);
-        for (const auto& id : ids)
-        {
-            juce::OwnedArray<juce::PluginDescription> types;
-            f->findAllTypesForFile (types, id);
-            for (auto* d : types)
-                found.add (*d);
-        }
-    }
-    return found;
+    return PluginDiscovery::installed (formats(), true);
 }
 
 juce::Array<juce::PluginDescription> HostRack::typesInFile (const juce::File& file)
 {
-    juce::Array<juce::PluginDescription> found;
-    auto collect = [&found] (juce::AudioPluginFormat& f, const juce::StringArray& ids) {
-        const int before = found.size();
-        for (const auto& id : ids)
-        {
-            juce::OwnedArray<juce::PluginDescription> types;
-            f.findAllTypesForFile (types, id);
-            for (auto* d : types)
-                found.add (*d);
-        }
-        return found.size() > before;
-    };
-
-    const auto& path = file.getFullPathName();
-    for (auto* f : formats().getFormats())
-    {
-        if (f->getName() != "LV2")
-        {
-            if (f->fileMightContainThisPluginType (path))
-                collect (*f, { path });
-            continue;
-        }
-        // An LV2 plug-in is known by its URI, not its file: ask for each URI
-        // the bundle's manifest names (prefixes and binaries are URIs too, but
-        // only plug-ins are found), reading the bundle's folder into the
-        // format's world first when it does not know them yet.
-        const auto manifest = file.getChildFile ("manifest.ttl");
-        if (! file.isDirectory() || ! manifest.existsAsFile())
-            continue;
-        const auto text = manifest.loadFileAsString();
-        juce::StringArray uris;
-        for (int at = text.indexOfChar ('<'); at >= 0; at = text.indexOfChar (at + 1, '<'))
-        {
-            const int end = text.indexOfChar (at, '>');
-            if (end < 0)
-                break;
-            if (const auto uri = text.substring (at + 1, end); uri.contains (":"))
-                uris.addIfNotAlreadyThere (uri);
-        }
-        if (! collect (*f, uris))
-        {
-            f->searchPathsForPlugins (juce::FileSearchPath (file.getParentDirectory().getFullPathName()), false, false);
-            collect (*f, uris);
-        }
-    }
-    return found;
+    return PluginDiscovery::typesInFile (formats(), file);
 }
 
 juce::String HostRack::describe (const juce::String& what, juce::PluginDescription& result)
@@ -638,7 +526,7 @@ bool HostRack::undoRandomize (int track, bool effect)
     return true;
 }
 
-void HostRack::openEditor (int track, bool effect)
+void HostRack::openEditor (int track, bool effect, juce::Component* beside)
 {
     if (track < 0 || track >= grum::kNumLanes)
         return;
@@ -650,7 +538,8 @@ void HostRack::openEditor (int track, bool effect)
         s.editorWindow->toFront (true);
         return;
     }
-    s.editorWindow = std::make_unique<PluginWindow> (*s.instance, [&s] { s.editorWindow.reset(); });
+    s.editorWindow = std::make_unique<PluginWindow> (
+        *s.instance, [&s] { s.editorWindow.reset(); }, true, beside);
 }
 
 //==============================================================================

@@ -20,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "conductor/Types.h"
+#include "host/PluginScan.h"
 
 #include <array>
 #include <atomic>
@@ -116,14 +117,29 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Slot)
     };
 
-    // The window that shows a hosted plug-in's editor (or a generic one).
+    // The window that shows a hosted plug-in's editor, or a generic one with
+    // a control per parameter for a plug-in without its own (sized to show
+    // them all as far as the screen allows, and resizable). It opens beside
+    // the component given (GRUM's editor), or centred, and stays above it.
+    // Message thread (PluginWindow.cpp).
     class PluginWindow final : public juce::DocumentWindow
     {
     public:
-        // Shown centred unless onDesktop is false (then it is only built).
-        PluginWindow (juce::AudioPluginInstance& plugin, std::function<void()> onClose, bool onDesktop = true);
+        // Put on the desktop unless onDesktop is false (then it is only built).
+        PluginWindow (juce::AudioPluginInstance& plugin, std::function<void()> onClose, bool onDesktop = true,
+                      juce::Component* beside = nullptr);
         ~PluginWindow() override;
         void closeButtonPressed() override;
+
+        // Where a window of the given size goes next to anchor (on screen):
+        // to its right, else to its left, else as far right as the area
+        // allows; top-aligned with it and kept inside the area. Centred in
+        // the area when there is no anchor.
+        static juce::Rectangle<int> placeBeside (juce::Rectangle<int> anchor, juce::Point<int> size,
+                                                 juce::Rectangle<int> area);
+        // The size a generic editor wants: every control, up to the area's
+        // height less room for the title bar.
+        static juce::Point<int> genericSize (juce::AudioProcessorEditor& editor, juce::Rectangle<int> area);
 
     private:
         std::function<void()> closed;
@@ -153,13 +169,16 @@ public:
     juce::String describe (const juce::String& pathUriOrName, juce::PluginDescription& result);
 
     // Every plug-in type a file holds, asked of each format in order (Audio
-    // Unit, VST3, LV2): a VST3 or AU bundle, or an LV2 bundle folder (whose
-    // manifest names its plug-ins). Empty when none is found.
+    // Unit, VST3, LV2): a VST3 or AU bundle, or an LV2 bundle folder (its
+    // plug-ins as lilv lists them). Empty when none is found.
     juce::Array<juce::PluginDescription> typesInFile (const juce::File& file);
 
     // Every plug-in installed in the standard folders of each format (VST3
-    // bundles, LV2 through its search path and LV2_PATH).
+    // bundles and VST3_PATH, LV2 through its search path and LV2_PATH).
     juce::Array<juce::PluginDescription> discover();
+    // The installed plug-ins the menus offer, scanned in the background and
+    // shared by every GRUM in the process.
+    PluginScan& installedPlugins() noexcept { return *scan; }
 
     // The macro mappings (message thread).
     int autoLink (int track);
@@ -172,7 +191,8 @@ public:
     // Restores the state saved by the last randomize; false when there is none.
     bool undoRandomize (int track, bool effect);
 
-    void openEditor (int track, bool effect);
+    // Shows the slot's window, beside `beside` (GRUM's editor) when given.
+    void openEditor (int track, bool effect, juce::Component* beside = nullptr);
 
     // A lower-case parameter name that must never be linked or randomised
     // (levels, mixes, tempo, MIDI, presets).
@@ -262,6 +282,7 @@ private:
     bool remembers = true;
     std::atomic<juce::AudioPlayHead*> hostHead { nullptr };
     ForwardingPlayHead playHead { hostHead };
+    juce::SharedResourcePointer<PluginScan> scan;
 
     JUCE_DECLARE_NON_COPYABLE (HostRack)
 };

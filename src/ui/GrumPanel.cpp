@@ -1,6 +1,7 @@
 #include "ui/GrumPanel.h"
 
 #include "PluginProcessor.h"
+#include "host/PluginDiscovery.h"
 #include "conductor/Styles.h"
 #include "samples/Kits.h"
 #include "ui/Fonts.h"
@@ -138,6 +139,10 @@ GrumPanel::GrumPanel (GrumProcessor& p)
     setSize (kWidth, kHeight);
     showTab (0);
     refreshSlots();
+    // The installed plug-ins the menus offer are looked for from now on, in
+    // the background, so that the first menu opened has them.
+    if (PluginDiscovery::kMenusListInstalled)
+        processor.hostRack().installedPlugins().start();
     // Learns completed before the panel opened are not news; one completed
     // before the first tick is.
     lastMacroLinks = processor.hostRack().linkCount();

@@ -88,12 +88,14 @@ public:
     void fxMenuResult (int track, int id);
     juce::PopupMenu buildMacroMenu (int track, int macro);
     void macroMenuResult (int track, int macro, int id);
-    // Appends the favourites and sibling submenus of the slot kind.
+    // Appends the favourites, sibling and installed submenus of the slot kind
+    // (starting the search for installed plug-ins if it has not run).
     void addPluginItems (juce::PopupMenu& menu, bool effect);
-    // Performs the ids both menus share (favourites, siblings, nudge,
-    // randomise, undo, auto-link); false for any other id.
+    // Performs the ids both menus share (favourites, siblings, installed
+    // plug-ins, nudge, randomise, undo, auto-link); false for any other id.
     bool handlePluginItem (int track, bool effect, int id);
-    // Loads the plug-in a file or bundle holds into the track's slot and reports.
+    // Loads the plug-in a file or bundle holds into the track's slot and
+    // reports; a file with several of the kind asks which, in a menu.
     void loadPlugin (int track, bool effect, const juce::File& file);
 
     // One 33 ms tick: reads the published values and invalidates only the
@@ -200,6 +202,11 @@ public:
 
 private:
     void timerCallback() override;
+
+    // Loads a chosen plug-in and reports it as shownName (PluginMenus.cpp).
+    void loadPlugin (int track, bool effect, const juce::PluginDescription& chosen, const juce::String& shownName);
+    // Loads a listed plug-in (a favourite, an installed one) and reports.
+    void loadDescription (int track, bool effect, const juce::PluginDescription& description);
 
     // The action buttons' clicks (GrumPanelActions.cpp).
     void wireActions();

@@ -6,6 +6,7 @@
 #include "ui/GrumPanel.h"
 
 #include "PluginProcessor.h"
+#include "host/PluginDiscovery.h"
 #include "samples/Kits.h"
 #include "samples/SampleLibrary.h"
 #include "sound/AcidEngine.h"
@@ -33,6 +34,8 @@ enum : int
     kFavoriteBase = 3000,
     kSiblingBase = 4000,
     kListRoom = 100, // favourites and siblings per menu
+    kInstalledBase = 5000,
+    kInstalledRoom = 1000, // installed plug-ins per menu
 };
 constexpr int kChooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
     | juce::FileBrowserComponent::canSelectDirectories; // a bundle is a folder
@@ -41,11 +44,6 @@ enum : int
     kRelearn = 1,
     kUnlink = 2,
 };
-
-// The plug-in bundles a user may pick; the LV2 bundle folder as well, since
-// the rack hosts LV2 where the platform has it.
-const char* const kPluginPatterns = "*.vst3;*.component;*.lv2";
-const char* const kPluginFolder = "~/Library/Audio/Plug-Ins/VST3";
 
 juce::String trackName (int t)
 {
@@ -73,6 +71,46 @@ void GrumPanel::addPluginItems (juce::PopupMenu& menu, bool forEffect)
     for (int i = 0; i < juce::jmin (siblings.size(), (int) kListRoom); ++i)
         siblingItems.addItem (kSiblingBase + i, siblings[i].getFileNameWithoutExtension());
     menu.addSubMenu (tr ("VALSGROPEN"), siblingItems, ! siblings.isEmpty());
+
+    // What is installed, one submenu per maker; found in the background, so
+    // a menu opened before the search ends says so instead of waiting.
+    if (! PluginDiscovery::kMenusListInstalled)
+        return;
+    auto& scan = processor.hostRack().installedPlugins();
+    scan.start();
+    if (! scan.ready())
+    {
+        menu.addItem (kInstalledBase + kInstalledRoom, tr ("Letar efter installerade plugins..."), false);
+        return;
+    }
+    const auto installed = scan.list (forEffect);
+    juce::PopupMenu makers, current;
+    juce::String maker;
+    auto closeMaker = [&] {
+        if (current.getNumItems() > 0)
+            makers.addSubMenu (maker.isNotEmpty() ? maker : tr ("Okänd tillverkare"), current);
+        current = {};
+    };
+    // The list comes ordered by maker (letter case aside) and then by name.
+    auto sameMaker = [&installed] (int a, int b) {
+        return PluginScan::makerOf (installed.getReference (a)).equalsIgnoreCase (PluginScan::makerOf (installed.getReference (b)));
+    };
+    const int listed = juce::jmin (installed.size(), (int) kInstalledRoom);
+    for (int i = 0; i < listed; ++i)
+    {
+        const auto& d = installed.getReference (i);
+        if (i == 0 || ! sameMaker (i - 1, i))
+        {
+            closeMaker();
+            maker = PluginScan::makerOf (d);
+        }
+        // The format is named only where one maker has the same name twice.
+        const bool twin = (i > 0 && sameMaker (i - 1, i) && installed.getReference (i - 1).name == d.name)
+            || (i + 1 < listed && sameMaker (i + 1, i) && installed.getReference (i + 1).name == d.name);
+        current.addItem (kInstalledBase + i, twin ? d.name + " (" + d.pluginFormatName + ")" : d.name);
+    }
+    closeMaker();
+    menu.addSubMenu (tr ("Installerade"), makers, ! installed.isEmpty());
 }
 
 bool GrumPanel::handlePluginItem (int t, bool forEffect, int id)
@@ -84,21 +122,15 @@ bool GrumPanel::handlePluginItem (int t, bool forEffect, int id)
         const auto favorites = HostRack::Favorites::load (forEffect);
         const int i = id - kFavoriteBase;
         if (i < favorites.list.size())
-        {
-            const auto description = *favorites.list[i];
-            const auto error = rack.loadDescription (t, description, {}, forEffect);
-            if (error.isEmpty())
-            {
-                if (! forEffect)
-                    rack.autoLink (t);
-                setStatus (description.name + tr (" laddad."));
-            }
-            else
-            {
-                setStatus (error);
-            }
-            refreshSlots();
-        }
+            loadDescription (t, forEffect, *favorites.list[i]);
+        return true;
+    }
+    if (id >= kInstalledBase && id < kInstalledBase + kInstalledRoom)
+    {
+        // The list never changes once found, so the id names what was shown.
+        const auto installed = rack.installedPlugins().list (forEffect);
+        if (const int i = id - kInstalledBase; i < installed.size())
+            loadDescription (t, forEffect, installed.getReference (i));
         return true;
     }
     if (id >= kSiblingBase && id < kSiblingBase + kListRoom)
@@ -137,6 +169,23 @@ bool GrumPanel::handlePluginItem (int t, bool forEffect, int id)
     }
 }
 
+void GrumPanel::loadDescription (int t, bool forEffect, const juce::PluginDescription& description)
+{
+    auto& rack = processor.hostRack();
+    const auto error = rack.loadDescription (t, description, {}, forEffect);
+    if (error.isEmpty())
+    {
+        if (! forEffect)
+            rack.autoLink (t);
+        setStatus (description.name + tr (" laddad."));
+    }
+    else
+    {
+        setStatus (error);
+    }
+    refreshSlots();
+}
+
 void GrumPanel::loadPlugin (int t, bool forEffect, const juce::File& file)
 {
     auto& rack = processor.hostRack();
@@ -148,27 +197,47 @@ void GrumPanel::loadPlugin (int t, bool forEffect, const juce::File& file)
         return;
     }
     // The kind the slot wants, or else whatever the file holds.
-    auto chosen = types.getFirst();
+    juce::Array<juce::PluginDescription> wanted;
     for (const auto& d : types)
         if (d.isInstrument != forEffect)
-        {
-            chosen = d;
-            break;
-        }
+            wanted.add (d);
+    if (wanted.isEmpty())
+        wanted = types;
+    if (wanted.size() == 1)
+    {
+        loadPlugin (t, forEffect, wanted.getFirst(), file.getFileNameWithoutExtension());
+        return;
+    }
+
+    // A bundle of several (an LV2 collection, a VST3 shell): the user picks.
+    juce::PopupMenu menu;
+    menu.addSectionHeader (file.getFileName());
+    for (int i = 0; i < wanted.size(); ++i)
+        menu.addItem (i + 1, wanted.getReference (i).name);
+    auto& row = stripRows[(size_t) juce::jlimit (0, 5, t)];
+    showMenu (menu, forEffect ? static_cast<juce::Component&> (row.fx) : static_cast<juce::Component&> (row.sound),
+              [this, t, forEffect, wanted] (int id) {
+                  if (juce::isPositiveAndNotGreaterThan (id, wanted.size()) && id > 0)
+                      loadPlugin (t, forEffect, wanted.getReference (id - 1), wanted.getReference (id - 1).name);
+              });
+}
+
+void GrumPanel::loadPlugin (int t, bool forEffect, const juce::PluginDescription& chosen, const juce::String& shownName)
+{
+    auto& rack = processor.hostRack();
     const auto error = rack.loadDescription (t, chosen, {}, forEffect);
-    const auto fileName = file.getFileNameWithoutExtension();
     if (error.isNotEmpty())
     {
         setStatus (error);
     }
     else if (forEffect)
     {
-        setStatus (fileName + tr (" ligger nu efter ") + trackName (t) + tr (". FX-menyn: VISA, knuffa eller slumpa rattarna."));
+        setStatus (shownName + tr (" ligger nu efter ") + trackName (t) + tr (". FX-menyn: VISA, knuffa eller slumpa rattarna."));
     }
     else
     {
         const int n = rack.autoLink (t);
-        setStatus (fileName + tr (" spelar nu ") + trackName (t)
+        setStatus (shownName + tr (" spelar nu ") + trackName (t)
                    + (n == 0 ? tr (". Tryck M1–M4 och vrid en ratt för att koppla dirigenten.")
                              : ". " + juce::String (n)
                               + tr (n == 1 ? " ratt kopplad till M1–M4 automatiskt: dirigenten och banorna rör den."
@@ -217,7 +286,7 @@ juce::PopupMenu GrumPanel::buildSlotMenu (int t, const juce::StringArray& names)
     menu.addSeparator();
 
     addPluginItems (menu, false);
-    menu.addItem (kLoadPlugin, tr ("Ladda VST3/AU..."));
+    menu.addItem (kLoadPlugin, tr ("Ladda " + PluginDiscovery::formatNames() + "..."));
     if (hosted)
     {
         const auto& slot = processor.hostRack().slot (t, false);
@@ -264,8 +333,8 @@ void GrumPanel::slotMenuResult (int t, int id, const juce::StringArray& names)
     }
     else if (id == kLoadPlugin)
     {
-        openChooser (tr ("Välj plugin för ") + trackName (t), juce::File (kPluginFolder),
-                     kPluginPatterns, kChooserFlags,
+        openChooser (tr ("Välj plugin för ") + trackName (t), PluginDiscovery::chooserFolder(),
+                     PluginDiscovery::chooserPatterns(), kChooserFlags,
                      [this, t] (const juce::Array<juce::File>& files) { loadPlugin (t, false, files.getFirst()); });
         return;
     }
@@ -298,7 +367,7 @@ juce::PopupMenu GrumPanel::buildFxMenu (int t)
     juce::PopupMenu menu;
     menu.addSectionHeader (tr ("EFFEKT PÅ ") + trackName (t) + (slot.loaded() ? juce::String::fromUTF8 ("  ·  ") + slot.description().name : juce::String()));
     addPluginItems (menu, true);
-    menu.addItem (kLoadPlugin, tr ("Ladda effekt (VST3/AU)..."));
+    menu.addItem (kLoadPlugin, tr ("Ladda effekt (" + PluginDiscovery::formatNames() + ")..."));
     if (slot.loaded())
     {
         menu.addSeparator();
@@ -317,11 +386,11 @@ void GrumPanel::fxMenuResult (int t, int id)
         return;
     auto& rack = processor.hostRack();
     if (id == kLoadPlugin)
-        openChooser (tr ("Välj effekt för ") + trackName (t), juce::File (kPluginFolder), kPluginPatterns,
-                     kChooserFlags,
+        openChooser (tr ("Välj effekt för ") + trackName (t), PluginDiscovery::chooserFolder(),
+                     PluginDiscovery::chooserPatterns(), kChooserFlags,
                      [this, t] (const juce::Array<juce::File>& files) { loadPlugin (t, true, files.getFirst()); });
     else if (id == kShowEffect)
-        rack.openEditor (t, true);
+        rack.openEditor (t, true, this);
     else if (id == kRemovePlugin)
     {
         rack.unloadSlot (t, true);

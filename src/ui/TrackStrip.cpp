@@ -55,7 +55,7 @@ void GrumPanel::setUpStrip()
         // translates VISA with the rest of the panel.
         row.visa.setButtonText ("VISA");
         row.visa.setTooltip (tr ("Öppna pluggens fönster"));
-        row.visa.onClick = [this, t] { processor.hostRack().openEditor (t, false); };
+        row.visa.onClick = [this, t] { processor.hostRack().openEditor (t, false, this); };
         for (int m = 0; m < HostRack::kNumMacros; ++m)
         {
             row.macros[(size_t) m].setButtonText ("M" + juce::String (m + 1));

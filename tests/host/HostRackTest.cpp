@@ -526,23 +526,57 @@ TEST_F (Rack, AMissingPluginIsReportedAndKept)
     EXPECT_FALSE (rack.slot (grum::PERC, false).missing());
 }
 
-TEST_F (Rack, PluginWindowShowsTheEditorOrAGenericOne)
+juce::Viewport* viewportIn (juce::Component& c)
 {
-    load (grum::BAS, kGain, true);
-    auto& plugin = *rack.slot (grum::BAS, true).plugin();
-    bool closed = false;
-    HostRack::PluginWindow window (
-        plugin, [&closed] { closed = true; }, false);
-    EXPECT_EQ (window.getName(), "GRUM Test Gain");
-    EXPECT_FALSE (window.isResizable());
-    EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xFF121314));
-    ASSERT_NE (window.getContentComponent(), nullptr);
-    EXPECT_GT (window.getContentComponent()->getWidth(), 0);
+    if (auto* v = dynamic_cast<juce::Viewport*> (&c))
+        return v;
+    for (auto* child : c.getChildren())
+        if (auto* v = viewportIn (*child))
+            return v;
+    return nullptr;
 }
 
-// Putting a window on the desktop needs a window manager (a bare X server, as
-// in CI, rejects the framework's window properties): set GRUM_WINDOW_TESTS=1
-// to run this on a desktop.
+// A plug-in without an editor of its own gets the generic one, sized to show
+// every control as far as the screen allows (the framework's own stops at
+// three or four), resizable, beside GRUM's editor and above it.
+TEST_F (Rack, PluginWindowShowsTheEditorOrAGenericOne)
+{
+    ASSERT_TRUE (juce::File ("/usr/lib/lv2/mda.lv2").isDirectory()) << "install mda-lv2 (make deps)";
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto screen = display->userArea;
+    juce::Component editor;
+    editor.setBounds (screen.getX() + 10, screen.getY() + 20, 300, 200);
+
+    load (grum::BAS, kGain, true);
+    load (grum::BAS, "http://drobilla.net/plugins/mda/JX10", false);
+    for (bool effect : { true, false })
+    {
+        auto& plugin = *rack.slot (grum::BAS, effect).plugin();
+        SCOPED_TRACE (plugin.getName());
+        bool closed = false;
+        HostRack::PluginWindow window (
+            plugin, [&closed] { closed = true; }, false, &editor);
+        EXPECT_EQ (window.getName(), plugin.getName());
+        EXPECT_TRUE (window.isResizable());
+        EXPECT_TRUE (window.isAlwaysOnTop());
+        EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xFF121314));
+        ASSERT_NE (window.getContentComponent(), nullptr);
+        auto* view = viewportIn (*window.getContentComponent());
+        ASSERT_NE (view, nullptr);
+        // Every control, or as many as the screen holds (the rest scroll).
+        EXPECT_GE (view->getViewHeight(), std::min (view->getViewedComponent()->getHeight(), screen.getHeight() - 64));
+        EXPECT_LE (window.getHeight(), screen.getHeight());
+        // Beside the editor (to its right), top-aligned with it.
+        EXPECT_EQ (window.getX(), editor.getRight() + 8);
+        EXPECT_EQ (window.getY(), editor.getY());
+    }
+    EXPECT_GT (rack.slot (grum::BAS, false).plugin()->getParameters().size(), 20); // JX10 is a big one
+}
+
+// Putting a window on the desktop needs a window manager (on a bare X server
+// the framework's windows die on undefined properties): `make test` runs one
+// (tests/support/with-window-manager.sh) and sets GRUM_WINDOW_TESTS=1.
 TEST_F (Rack, PluginWindowOpensOnceAndGoesWithThePlugin)
 {
     if (std::getenv ("GRUM_WINDOW_TESTS") == nullptr)
@@ -660,15 +694,16 @@ TEST (HostRackSiblings, FoundByNameFirstFolderWins)
 {
     juce::TemporaryFile a, b;
     const auto &user = a.getFile(), &system = b.getFile();
-    user.getChildFile ("GRUM.vst3").createDirectory();
-    system.getChildFile ("GRUM.vst3").createDirectory();
+    user.getChildFile ("MALM.vst3").createDirectory();
+    system.getChildFile ("MALM.vst3").createDirectory();
     system.getChildFile ("DUNK.vst3").createDirectory();
     system.getChildFile ("EKO.vst3").createDirectory();
+    system.getChildFile ("GRUM.vst3").createDirectory(); // itself: not a sibling
     system.getChildFile ("Other.vst3").createDirectory();
 
     const auto found = HostRack::findSiblings (false, { user, system });
     ASSERT_EQ (found.size(), 2);
-    EXPECT_EQ (found[0], user.getChildFile ("GRUM.vst3"));
+    EXPECT_EQ (found[0], user.getChildFile ("MALM.vst3"));
     EXPECT_EQ (found[1], system.getChildFile ("DUNK.vst3"));
     const auto effects = HostRack::findSiblings (true, { user, system });
     ASSERT_EQ (effects.size(), 1);

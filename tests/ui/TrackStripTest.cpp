@@ -7,11 +7,13 @@
 #include "EditorFixture.h"
 
 #include "host/HostRack.h"
+#include "host/PluginDiscovery.h"
 #include "samples/SampleLibrary.h"
 #include "ui/Sprak.h"
 
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 using namespace editor_tests;
 using namespace GrumColours;
@@ -233,7 +235,10 @@ TEST_F (Strip, SoundMenuListsTheTracksChoicesInOrder)
     EXPECT_FALSE (items[16].enabled); // nothing remembered yet
     EXPECT_EQ (items[17].text, "VALSGROPEN");
     EXPECT_EQ (items[17].enabled, ! HostRack::findSiblings (false).isEmpty());
+    // The installed plug-ins, or word that the search for them is under way.
+    EXPECT_TRUE (items[18].text == "Installerade" || items[18].text == "Letar efter installerade plugins...") << items[18].text;
     EXPECT_EQ (items.back().id, 1); // no plug-in: loading is the last item
+    EXPECT_EQ (items.back().text, "Ladda VST3/LV2...");
     EXPECT_EQ (find (menu, "Knuffa pluggens rattar lite").id, -1);
     panel().answerMenu (0); // dismissed: nothing changes
     EXPECT_EQ (host.processor().laneSource (grum::BAS), "");
@@ -368,27 +373,38 @@ TEST_F (Strip, HostedInstrumentTurnsTheMenuIntoPluginCommands)
 
 TEST_F (Strip, LoadingABundleTakesTheKindTheSlotWants)
 {
-    // The sound menu's "Ladda VST3/AU...": a chooser for bundles, files or folders.
-    soundMenu (grum::BAS);
+    // The sound menu's "Ladda VST3/LV2...": a chooser for bundles, files or
+    // folders, opening in the user's plug-in folder where there is one.
+    EXPECT_EQ (find (soundMenu (grum::BAS), "Ladda VST3/LV2...").id, 1);
     panel().answerMenu (1);
     const auto* chooser = panel().pendingChooser();
     ASSERT_NE (chooser, nullptr);
     EXPECT_EQ (chooser->title, "Välj plugin för BAS");
-    EXPECT_TRUE (chooser->patterns.contains ("*.vst3") && chooser->patterns.contains ("*.component"));
+    EXPECT_EQ (chooser->patterns, "*.vst3;*.lv2");
+    EXPECT_EQ (chooser->start, PluginDiscovery::chooserFolder());
     EXPECT_NE (chooser->flags & juce::FileBrowserComponent::canSelectDirectories, 0);
     panel().answerChooser ({}); // cancelled
     EXPECT_FALSE (rack().slot (grum::BAS, false).loaded());
     EXPECT_EQ (panel().status(), "");
 
+    // The bundle holds two instruments: the user picks one, by name.
     soundMenu (grum::BAS);
     panel().answerMenu (1);
     panel().answerChooser ({ kBundle });
+    ASSERT_NE (panel().pendingMenu(), nullptr);
+    const auto instruments = itemsOf (panel().pendingMenu()->menu);
+    ASSERT_EQ (instruments.size(), 3u);
+    EXPECT_TRUE (instruments[0].header);
+    EXPECT_EQ (instruments[0].text, "GrumTestPlugins.lv2");
+    EXPECT_EQ (instruments[1].text, "GRUM Test Bad");
+    EXPECT_EQ (instruments[2].text, "GRUM Test Sine");
+    panel().answerMenu (instruments[2].id);
     const auto& bas = rack().slot (grum::BAS, false);
     ASSERT_TRUE (bas.loaded()) << panel().status();
-    EXPECT_EQ (bas.description().fileOrIdentifier, kSine); // the bundle's instrument
-    EXPECT_EQ (panel().status(), "GrumTestPlugins spelar nu BAS. 1 ratt kopplad till M1–M4 automatiskt: dirigenten och banorna rör den.");
+    EXPECT_EQ (bas.description().fileOrIdentifier, kSine);
+    EXPECT_EQ (panel().status(), "GRUM Test Sine spelar nu BAS. 1 ratt kopplad till M1–M4 automatiskt: dirigenten och banorna rör den.");
 
-    effectMenu (grum::STAB);
+    EXPECT_EQ (find (effectMenu (grum::STAB), "Ladda effekt (VST3/LV2)...").id, 1);
     panel().answerMenu (1);
     ASSERT_NE (panel().pendingChooser(), nullptr);
     EXPECT_EQ (panel().pendingChooser()->title, "Välj effekt för STAB");
@@ -417,6 +433,112 @@ TEST_F (Strip, LoadingABundleTakesTheKindTheSlotWants)
     panel().loadPlugin (grum::STAB, true, text.getFile());
     EXPECT_EQ (panel().status(), "Hittade inget plugin i filen.");
     EXPECT_EQ (stab.description().fileOrIdentifier, kGain);
+}
+
+// Debian's mda bundle declares 36 plug-ins with a prefix: the sound menu's
+// file path offers its instruments, and the one picked plays the track.
+TEST_F (Strip, TheFilePathLoadsJx10FromTheMdaBundle)
+{
+    const juce::File mda ("/usr/lib/lv2/mda.lv2");
+    ASSERT_TRUE (mda.isDirectory()) << "install mda-lv2 (make deps)";
+    soundMenu (grum::BAS);
+    panel().answerMenu (1);
+    ASSERT_TRUE (panel().answerChooser ({ mda }));
+
+    const auto* choice = panel().pendingMenu();
+    ASSERT_NE (choice, nullptr);
+    EXPECT_EQ (choice->target, &panel().strip (grum::BAS).sound);
+    const auto jx10 = find (choice->menu, "MDA JX10");
+    ASSERT_NE (jx10.id, -1);
+    EXPECT_NE (find (choice->menu, "MDA DX10").id, -1);
+    EXPECT_EQ (find (choice->menu, "MDA Overdrive").id, -1); // an effect: not for the sound slot
+    panel().answerMenu (jx10.id);
+    const auto& bas = rack().slot (grum::BAS, false);
+    ASSERT_TRUE (bas.loaded()) << panel().status();
+    EXPECT_EQ (bas.description().fileOrIdentifier, "http://drobilla.net/plugins/mda/JX10");
+    EXPECT_TRUE (panel().status().startsWith ("MDA JX10 spelar nu BAS. ")) << panel().status();
+
+    // It plays BAS's notes.
+    for (int t = 0; t < grum::kNumLanes; ++t)
+        ASSERT_EQ (host.set ("lvl" + juce::String (t), t == grum::BAS ? 1.0f : 0.0f), "");
+    host.collectAudio = true;
+    host.playHead().seek (16 * 4);
+    play (2.0);
+    EXPECT_GT (host.audio.getRMSLevel (0, 0, host.audio.getNumSamples()), 0.001f);
+
+    // Dismissing the choice loads nothing.
+    soundMenu (grum::KICK);
+    panel().answerMenu (1);
+    panel().answerChooser ({ mda });
+    ASSERT_NE (panel().pendingMenu(), nullptr);
+    panel().answerMenu (0);
+    EXPECT_FALSE (rack().slot (grum::KICK, false).loaded());
+}
+
+// The search for installed plug-ins starts with the editor. Here it is held
+// up at a VST3 bundle (the module lock is taken) until the test lets it go.
+class StripWhileSearching : public Strip
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (vst3.getFile().getChildFile ("Empty.vst3").createDirectory());
+        setenv ("VST3_PATH", vst3.getFile().getFullPathName().toRawUTF8(), 1);
+        PluginDiscovery::moduleLock().lock();
+        held = true;
+        Strip::SetUp();
+    }
+    void TearDown() override
+    {
+        release();
+        Strip::TearDown();
+        unsetenv ("VST3_PATH");
+        vst3.getFile().deleteRecursively();
+    }
+    void release()
+    {
+        if (std::exchange (held, false))
+            PluginDiscovery::moduleLock().unlock();
+    }
+    juce::TemporaryFile vst3;
+    bool held = false;
+};
+
+// What is installed, by maker: instruments in the sound menu, effects in
+// the effect menu, GRUM in neither; an item loads its plug-in.
+TEST_F (StripWhileSearching, InstalledPluginsAreOfferedByMaker)
+{
+    // A menu opened while the search runs opens at once and says so.
+    EXPECT_FALSE (find (soundMenu (grum::KICK), "Letar efter installerade plugins...").enabled);
+    EXPECT_EQ (find (panel().pendingMenu()->menu, "Installerade").id, -1);
+    panel().answerMenu (0);
+    release();
+    ASSERT_TRUE (rack().installedPlugins().waitUntilReady (120000));
+
+    const auto& sound = soundMenu (grum::KICK);
+    const auto installed = find (sound, "Installerade");
+    ASSERT_NE (installed.sub, nullptr);
+    EXPECT_TRUE (installed.enabled);
+    std::vector<juce::String> makers;
+    for (const auto& maker : itemsOf (*installed.sub))
+        makers.push_back (maker.text);
+    EXPECT_NE (std::find (makers.begin(), makers.end(), "David Robillard"), makers.end()); // mda's maker
+    EXPECT_EQ (makers.back(), u ("Okänd tillverkare"));                                    // the test bundle names none
+    EXPECT_EQ (find (*installed.sub, "MDA Overdrive").id, -1);
+    EXPECT_EQ (find (*installed.sub, "GRUM").id, -1);
+    const auto jx10 = find (*installed.sub, "MDA JX10");
+    ASSERT_GE (jx10.id, 5000);
+    panel().answerMenu (jx10.id);
+    ASSERT_TRUE (rack().slot (grum::KICK, false).loaded());
+    EXPECT_EQ (rack().slot (grum::KICK, false).description().fileOrIdentifier, "http://drobilla.net/plugins/mda/JX10");
+    EXPECT_EQ (panel().status(), "MDA JX10 laddad.");
+
+    const auto overdrive = find (effectMenu (grum::HAT), "MDA Overdrive");
+    ASSERT_GE (overdrive.id, 5000);
+    EXPECT_EQ (find (panel().pendingMenu()->menu, "MDA JX10").id, -1);
+    EXPECT_NE (find (panel().pendingMenu()->menu, "GRUM Test Gain").id, -1);
+    panel().answerMenu (overdrive.id);
+    EXPECT_EQ (rack().slot (grum::HAT, true).description().name, "MDA Overdrive");
 }
 
 TEST_F (Strip, FavouritesAreListedPerKindAndLoaded)
@@ -548,17 +670,47 @@ TEST_F (Strip, MacroButtonsLearnBlinkAndUnlink)
     EXPECT_EQ (colourOf (row.macros[1]), raised);
 }
 
-// Putting a window on the desktop needs a window manager (a bare X server
-// rejects the framework's window properties): set GRUM_WINDOW_TESTS=1 to run
-// this on a desktop.
+// Putting a window on the desktop needs a window manager (on a bare X server
+// the framework's windows die on undefined properties): `make test` runs one
+// (tests/support/with-window-manager.sh) and sets GRUM_WINDOW_TESTS=1.
 TEST_F (Strip, VisaOpensTheHostedPluginsWindow)
 {
     if (std::getenv ("GRUM_WINDOW_TESTS") == nullptr)
         GTEST_SKIP() << "needs a window manager; set GRUM_WINDOW_TESTS=1";
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (20, 30);
+    editor->setVisible (true);
     hostOn (grum::HAT, kSine, false);
     panel().strip (grum::HAT).visa.triggerClick();
     pumpUntil ([this] { return rack().slot (grum::HAT, false).window() != nullptr; });
-    EXPECT_NE (rack().slot (grum::HAT, false).window(), nullptr);
+    auto* window = rack().slot (grum::HAT, false).window();
+    ASSERT_NE (window, nullptr);
+    pumpFor (300); // the window manager maps it and says where
+
+    // On screen at the size its controls want, beside the editor, above it.
+    EXPECT_TRUE (window->isOnDesktop() && window->isVisible());
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (window->isResizable());
+    auto* content = window->getContentComponent();
+    ASSERT_NE (content, nullptr);
+    auto* view = content->getNumChildComponents() > 0 ? dynamic_cast<juce::Viewport*> (content->getChildComponent (0)) : nullptr;
+    if (view == nullptr)
+        for (auto* child : content->getChildren())
+            for (auto* inner : child->getChildren())
+                if (auto* v = dynamic_cast<juce::Viewport*> (inner))
+                    view = v;
+    ASSERT_NE (view, nullptr);
+    EXPECT_GE (view->getViewHeight(), view->getViewedComponent()->getHeight()); // both controls show
+    // The virtual screen (1280 wide) has no room beside the editor: the
+    // window goes to the screen's right edge, top-aligned with the editor
+    // (give or take the window manager's frame, which it may or may not have
+    // reported yet).
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    constexpr int frame = 4;
+    EXPECT_TRUE (area.expanded (frame).contains (window->getScreenBounds())) << window->getScreenBounds().toString();
+    EXPECT_NEAR (window->getScreenBounds().getRight(), area.getRight(), frame);
+    EXPECT_NEAR (window->getScreenY(), editor->getScreenY(), frame);
+    editor->removeFromDesktop();
 }
 
 TEST_F (Strip, TheTimerFollowsChangesMadeBehindThePanelsBack)

@@ -105,9 +105,11 @@ TEST_F (UserSession, LoadLearnPinIdeaExportSaveAndReopen)
     // The test instrument on BAS, chosen from the sound menu's load item.
     pressButton (panel.strip (grum::BAS).sound);
     ASSERT_NE (panel.pendingMenu(), nullptr);
-    ASSERT_TRUE (panel.answerMenu (1)); // "Ladda VST3/AU..."
+    ASSERT_TRUE (panel.answerMenu (1)); // "Ladda VST3/LV2..."
     ASSERT_NE (panel.pendingChooser(), nullptr);
     ASSERT_TRUE (panel.answerChooser ({ kBundle }));
+    ASSERT_NE (panel.pendingMenu(), nullptr); // the bundle's two instruments: the sine is the second
+    ASSERT_TRUE (panel.answerMenu (2));
     const auto& bas = proc.hostRack().slot (grum::BAS, false);
     ASSERT_TRUE (bas.loaded()) << panel.status();
     EXPECT_TRUE (panel.status().contains ("BAS")) << panel.status();

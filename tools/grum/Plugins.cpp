@@ -8,27 +8,68 @@
 namespace cli
 {
 
+namespace
+{
+const char* const kPluginsUsage = "usage: grum plugins [PATH]\n"
+                                  "\n"
+                                  "Without PATH: every plug-in installed in the standard folders, VST3_PATH and\n"
+                                  "LV2_PATH. With PATH (a VST3 bundle or file, or an LV2 bundle folder): the\n"
+                                  "plug-ins it holds, as the sound and FX menus offer them.\n"
+                                  "One plug-in a line, tab-separated: name, kind (instrument or effect), format,\n"
+                                  "and the URI or file that --plugin and --fx take.\n";
+
+void listLine (std::ostream& out, const juce::PluginDescription& d)
+{
+    out << d.name << '\t' << (d.isInstrument ? "instrument" : "effect") << '\t' << d.pluginFormatName << '\t'
+        << d.fileOrIdentifier << '\n';
+}
+} // namespace
+
 int plugins (int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    if (argc == 1 && (std::string (argv[0]) == "--help" || std::string (argv[0]) == "-h"))
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> paths;
+    bool help = false;
+    if (const auto problem = readOptions ("plugins", argc, argv, {}, options, help, &paths); ! problem.empty())
     {
-        out << "usage: grum plugins\n"
-               "Lists the plug-ins GRUM can host, one per line: format, name, category and\n"
-               "the identifier that render's --plugin and --fx take.\n";
-        return 0;
-    }
-    if (argc != 0)
-    {
-        err << "grum plugins: takes no arguments\n";
+        err << "grum plugins: " << problem << "\n";
         return 2;
     }
-    HostRack rack;
-    for (const auto& d : rack.discover())
+    if (help)
     {
-        const auto kind = d.isInstrument ? "instrument" : "effect";
-        const auto category = d.category.isNotEmpty() ? kind + juce::String (" (") + d.category + ")" : juce::String (kind);
-        out << d.pluginFormatName << '\t' << d.name << '\t' << category << '\t' << d.fileOrIdentifier << '\n';
+        out << kPluginsUsage;
+        return 0;
     }
+    if (paths.size() > 1)
+    {
+        err << "grum plugins: takes at most one path, not \"" << paths[1] << "\" as well\n";
+        return 2;
+    }
+    const std::string first = paths.empty() ? std::string() : paths[0];
+
+    HostRack rack;
+    if (first.empty())
+    {
+        for (const auto& d : rack.discover())
+            listLine (out, d);
+        return 0;
+    }
+
+    // A relative path is the user's, from where they stand.
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (first.c_str()));
+    if (! file.exists())
+    {
+        err << "grum plugins: no such file or folder: " << first << "\n";
+        return 2;
+    }
+    const auto types = rack.typesInFile (file);
+    if (types.isEmpty())
+    {
+        err << "grum plugins: no plug-in found in " << first << "\n";
+        return 1;
+    }
+    for (const auto& d : types)
+        listLine (out, d);
     return 0;
 }
 

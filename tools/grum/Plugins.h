@@ -9,8 +9,9 @@ class GrumProcessor;
 namespace cli
 {
 
-// Lists the plug-ins discovery finds, one per line: format, name, category,
-// identifier (what --plugin and --fx take).
+// Lists the plug-ins installed, or those a file or LV2 bundle folder holds,
+// one per line: name, kind (instrument or effect), format, identifier (what
+// --plugin and --fx take).
 int plugins (int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 // A plug-in for a track's instrument or effect slot, named by a path, an LV2

@@ -26,7 +26,7 @@ const Command kCommands[] = {
     { "params", cli::params, "the host parameters: number, ID, name, default (--values: what each takes)", true },
     { "bars", grum::runBarsCommand, "the conductor's bar states as JSON lines (--help for options)", false },
     { "samples", cli::samples, "the embedded samples, one per line (--export DIR writes the files)", true },
-    { "plugins", cli::plugins, "the plug-ins installed: format, name, category, identifier", true },
+    { "plugins", cli::plugins, "the plug-ins installed, or those PATH holds: name, kind, format, identifier", true },
     { "render", cli::render, "play offline as a DAW would: WAV, live MIDI and events (--help for options)", true },
     { "snapshot", cli::snapshot, "the editor as a PNG after playing offline (--help for options)", true },
     { "export-midi", cli::exportMidi, "write the whole song as a MIDI file, one track per instrument (--help)", true },

@@ -173,6 +173,10 @@ public:
     double processSeconds() const noexcept { return cpuSeconds; }
     double lastBlockSeconds() const noexcept { return lastBlock; }
 
+    // The last block's output: its first n samples, as renderBlock(n) left
+    // them (a long render can be measured block by block without keeping it).
+    const juce::AudioBuffer<float>& blockAudio() const noexcept { return buffer; }
+
     juce::AudioBuffer<float> audio; // 2 channels, position() samples
     std::vector<PlayedEvent> events;
     std::vector<PlayedMidi> midi;

@@ -11,6 +11,11 @@ list(APPEND GRUM_ENGINE_SOURCES
 list(APPEND GRUM_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Loudness.cpp
 )
+# The tonal balance of a render: third-octave tilt, the air above 8 kHz and
+# the presence region's peaks.
+list(APPEND GRUM_ENGINE_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/Spectrum.cpp
+)
 # What the stereo image of a render is: side/mid energy and correlation, also
 # below the bass crossover.
 list(APPEND GRUM_ENGINE_SOURCES

@@ -17,12 +17,20 @@
 // over every built-in style with each kit it picks, the kits no style picks,
 // and three seeds. The default song must also sound finished: its loudness,
 // true peak and stereo width (bass centred, the rest spread).
+//
+// And the songs must sound like finished records across the spectrum, as a
+// third-octave analyser shows them (sound/Spectrum.h): the default song
+// falls between 1.5 and 3 dB per octave in band power with at least -30 dB of
+// its power above 8 kHz, no song of the seeds below falls faster than 4.5 dB
+// per octave, and no band of the presence region (500 Hz - 4 kHz) stands more
+// than 6 dB above the mean of its two neighbours (a whistling tone).
 
 #include <gtest/gtest.h>
 
 #include "lanes/OfflineHost.h"
 #include "samples/Kits.h"
 #include "sound/Loudness.h"
+#include "sound/Spectrum.h"
 #include "sound/StereoImage.h"
 
 #include <algorithm>
@@ -161,6 +169,51 @@ TEST (MixBalance, TheDefaultSongIsLoudWideAndSafe)
     std::printf ("default song: %.1f LUFS, %.1f dBTP, side/mid %.1f dB (below 120 Hz %.1f dB, correlation %.3f)\n",
                  loudness.integratedLufs(), truePeak.truePeakDb(), image.sideToMidDb(), image.lowSideToMidDb(),
                  image.lowCorrelation());
+}
+
+TEST (MixBalance, TheSongsHaveAnOpenTopEndAndNoWhistle)
+{
+    struct Song
+    {
+        int seed;
+        double lowestTilt, highestTilt, lowestAir; // dB per octave, dB
+    };
+    const Song songs[] = {
+        { 126, -3.0, -1.5, -30.0 },
+        { 7, -4.5, 0.0, -60.0 },
+        { 311, -4.5, 0.0, -60.0 },
+        { 2024, -4.5, 0.0, -60.0 },
+        { 4711, -4.5, 0.0, -60.0 },
+        { 999, -4.5, 0.0, -60.0 },
+        { 42, -4.5, 0.0, -60.0 },
+        { 8888, -4.5, 0.0, -60.0 },
+    };
+    for (const auto& song : songs)
+    {
+        // 128 bars from the start, measured block by block as they play.
+        grum::OfflineHost host (kRate, 512);
+        host.collectAudio = host.collectEvents = host.collectMidi = false;
+        ASSERT_EQ (host.set ("seed", (float) song.seed), "");
+        host.playHead().setPlaying (true);
+        grum::SpectralBalance spectrum (kRate);
+        for (std::int64_t left = samplesFor (128); left > 0; left -= 512)
+        {
+            const int n = (int) std::min<std::int64_t> (512, left);
+            host.render (n);
+            spectrum.process (host.blockAudio().getReadPointer (0), host.blockAudio().getReadPointer (1), n);
+        }
+        int band = 0;
+        const double tilt = spectrum.tiltDbPerOctave(), air = spectrum.powerAbove8kDb();
+        const double presence = spectrum.presencePeakDb (&band);
+        const std::string name = "seed " + std::to_string (song.seed);
+        EXPECT_GE (tilt, song.lowestTilt) << name << ": dull";
+        EXPECT_LE (tilt, song.highestTilt) << name << ": thin";
+        EXPECT_GE (air, song.lowestAir) << name << ": no air above 8 kHz";
+        EXPECT_LE (presence, 6.0) << name << ": a tone whistles at " << grum::SpectralBalance::bandCentre (band)
+                                  << " Hz";
+        std::printf ("seed %4d: tilt %+.2f dB/octave, above 8 kHz %.1f dB, presence peak %+.1f dB at %.0f Hz\n",
+                     song.seed, tilt, air, presence, grum::SpectralBalance::bandCentre (band));
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "lanes/OfflineHost.h"
 #include "samples/SampleLibrary.h"
 #include "sound/Loudness.h"
+#include "sound/Spectrum.h"
 #include "sound/StereoImage.h"
 
 #include <algorithm>
@@ -113,7 +114,11 @@ const char* const kRenderHelp =
     "                      from KICK\n"
     "  --state-in FILE     restore a saved state before playing (before --set and --source)\n"
     "  --state-out FILE    write the processor's saved state after playing\n"
-    "Every file is opened before the song plays, and written as it plays.\n";
+    "Every file is opened before the song plays, and written as it plays.\n"
+    "The summary ends with the spectrum of the mid signal: its tilt (third-octave\n"
+    "band power from 100 Hz to 10 kHz fitted by a line over log2 frequency), the\n"
+    "share of its power above 8 kHz, and the band from 500 Hz to 4 kHz that stands\n"
+    "furthest above the mean of its two neighbours\n";
 
 std::string decibels (double db, const char* unit, const char* none)
 {
@@ -334,6 +339,18 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     out << std::setprecision (3) << "stereo side/mid " << decibels (m.image.sideToMidDb(), "dB", "-inf dB (mono)")
         << ", correlation " << m.image.correlation() << "; below 120 Hz side/mid "
         << decibels (m.image.lowSideToMidDb(), "dB", "-inf dB (mono)") << ", correlation " << m.image.lowCorrelation() << "\n";
+    // The tonal balance as a third-octave analyser shows it (the mid signal).
+    if (m.spectrum.hasSpectrum())
+    {
+        int band = 0;
+        const double presence = m.spectrum.presencePeakDb (&band);
+        out << std::showpos << std::setprecision (1) << "spectrum tilt " << m.spectrum.tiltDbPerOctave()
+            << " dB/octave" << std::noshowpos << ", above 8 kHz " << decibels (m.spectrum.powerAbove8kDb(), "dB", "-inf dB")
+            << ", presence peak " << std::showpos << presence << std::noshowpos << " dB at "
+            << std::setprecision (0) << grum::SpectralBalance::bandCentre (band) << " Hz\n";
+    }
+    else
+        out << "spectrum too short to measure\n";
     if (! paths.stems.empty())
     {
         // Each track alone as it plays in this render (before the pump and the

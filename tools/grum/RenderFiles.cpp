@@ -59,7 +59,7 @@ std::unique_ptr<juce::AudioFormatWriter> wavWriter (const juce::File& file, doub
 
 //==============================================================================
 RenderMeters::RenderMeters (double sampleRate)
-    : loudness (sampleRate, 2), image (sampleRate),
+    : loudness (sampleRate, 2), image (sampleRate), spectrum (sampleRate),
       stemLoudness { grum::LoudnessMeter (sampleRate, 2), grum::LoudnessMeter (sampleRate, 2), grum::LoudnessMeter (sampleRate, 2),
                      grum::LoudnessMeter (sampleRate, 2), grum::LoudnessMeter (sampleRate, 2), grum::LoudnessMeter (sampleRate, 2),
                      grum::LoudnessMeter (sampleRate, 2) }
@@ -71,6 +71,7 @@ void RenderMeters::mix (const float* left, const float* right, int n) noexcept
     loudness.process (left, right, n);
     truePeak.process (left, right, n);
     image.process (left, right, n);
+    spectrum.process (left, right, n);
 }
 
 void RenderMeters::stem (int s, const float* left, const float* right, int n) noexcept

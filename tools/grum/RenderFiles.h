@@ -10,6 +10,7 @@
 
 #include "lanes/OfflineHost.h"
 #include "sound/Loudness.h"
+#include "sound/Spectrum.h"
 #include "sound/StereoImage.h"
 
 #include <array>
@@ -36,6 +37,7 @@ struct RenderMeters
     grum::LoudnessMeter loudness;
     grum::TruePeakMeter truePeak;
     grum::StereoImage image;
+    grum::SpectralBalance spectrum;
     std::array<grum::LoudnessMeter, grum::OfflineHost::kStems> stemLoudness;
 };
 

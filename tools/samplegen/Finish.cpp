@@ -119,6 +119,26 @@ void tameCrest (Buf& b, double drive)
     b.apply ([p, drive] (double x) { return std::tanh (drive * x / p) / std::tanh (drive) * p; });
 }
 
+void addAir (Buf& b, double amount, double hz, Rand& rng)
+{
+    if (amount <= 0) return;
+    // The envelope: an instant rise, a 40 ms fall, taken from both sides.
+    const double fall = std::exp (-1.0 / (0.04 * kRate));
+    for (int ch = 0; ch < (b.stereo() ? 2 : 1); ++ch)
+    {
+        auto& v = ch == 0 ? b.l : b.r;
+        Svf h1, h2;
+        h1.set (hz, 0.54);
+        h2.set (hz, 1.31);
+        double env = 0;
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            env = std::max (std::fabs (v[i]), env * fall);
+            v[i] += amount * env * h2.hp (h1.hp (rng.bi()));
+        }
+    }
+}
+
 void finishOneShot (Buf& b, double targetDb, double maxSeconds)
 {
     // A gentle 10 Hz high-pass first, so the level measure sees no offset.

@@ -31,6 +31,12 @@ void centreLows (Buf& b, double hz);
 // ceiling, so it can be as loud as its kind should be.
 void tameCrest (Buf& b, double drive);
 
+// Lays a breath of air over a recording: noise from hz up (fourth order)
+// that follows the recording's own envelope, `amount` times its level. What
+// a microphone hears above the tone of a dark instrument (the hiss of a dub
+// chord, the air around a skin) and what a record needs above 8 kHz.
+void addAir (Buf& b, double amount, double hz, Rand& rng);
+
 // Makes a one-shot ready to ship: DC removed, trimmed where it has decayed,
 // faded to digital silence, levelled to targetDb and kept below full scale.
 void finishOneShot (Buf& b, double targetDb, double maxSeconds);

@@ -323,31 +323,31 @@ std::vector<Recipe> build()
     // The closed hats the kits lean on carry their energy from 4.5 kHz up, not
     // from 7 kHz: the track's tone filter, which the song moves, would
     // otherwise take them from present to gone between one style and the next.
-    add ("H01_Closed", [] (Rand& r) { auto p = hatOf (0.045, 0.2); p.bp = 7000; p.hp = 4500; return hat (p, r); });
+    add ("H01_Closed", [] (Rand& r) { auto p = hatOf (0.045, 0.35); p.bp = 7000; p.hp = 4500; p.air = 0.5; p.airDecay = 0.3; return hat (p, r); });
     add ("H02_Closed_Short", [] (Rand& r) { auto p = hatOf (0.04, 0.16); p.bp = 7000; p.hp = 4500; return hat (p, r); });
-    add ("H03_Open", [] (Rand& r) { return hat (hatOf (0.42, 0.9), r); });
+    add ("H03_Open", [] (Rand& r) { auto p = hatOf (0.42, 0.9); p.air = 0.3; p.airDecay = 0.42; return hat (p, r); });
     add ("H04_Ride", [] (Rand& r) { auto p = hatOf (1.4, 2.5); p.bell = 0.5; p.bellDecay = 1.8; p.noise = 0.5; p.bp = 8000; return hat (p, r); });
-    add ("H05_Closed_12bit", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.bits = 12; p.sh = 2; return hat (p, r); });
+    add ("H05_Closed_12bit", [] (Rand& r) { auto p = hatOf (0.05, 0.3); p.bits = 12; p.sh = 2; p.air = 0.4; return hat (p, r); });
     add ("H06_Industrial_6bit", [] (Rand& r) { auto p = hatOf (0.06, 0.25); p.bits = 6; p.sh = 3; p.drive = 2; return hat (p, r); });
     add ("H07_Ride_Pitched_Verb", [] (Rand& r) { auto p = hatOf (1.2, 2.2); p.bell = 0.6; p.bellHz = 2600; p.verb = 0.35; return hat (p, r); });
     add ("H08_Open_Long_Metal", [] (Rand& r) { auto p = hatOf (0.9, 1.6); p.tone = 0.85; p.noise = 0.2; return hat (p, r); });
-    add ("H09_Hard_Closed_Dist", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.drive = 4; return hat (p, r); });
+    add ("H09_Hard_Closed_Dist", [] (Rand& r) { auto p = hatOf (0.05, 0.3); p.drive = 4; p.air = 0.4; return hat (p, r); });
     add ("H10_Open_Trash", [] (Rand& r) { auto p = hatOf (0.5, 1.0); p.drive = 3; p.bits = 8; p.noise = 0.5; return hat (p, r); });
     add ("H11_Ride_Crunch", [] (Rand& r) { auto p = hatOf (1.2, 2.2); p.bell = 0.4; p.drive = 2.5; p.bits = 10; return hat (p, r); });
-    add ("H12_Hat_Tape_909", [] (Rand& r) { auto p = hatOf (0.06, 0.25); p.tape = 0.6; return hat (p, r); });
-    add ("H13_Hat_Shuffle_Fat", [] (Rand& r) { auto p = hatOf (0.08, 0.3); p.bp = 7500; p.hp = 5000; p.drive = 1.5; p.width = 1; return hat (p, r); });
-    add ("H14_Hat_Closed_Crisp", [] (Rand& r) { auto p = hatOf (0.055, 0.2); p.bp = 9000; p.hp = 6000; return hat (p, r); });
+    add ("H12_Hat_Tape_909", [] (Rand& r) { auto p = hatOf (0.06, 0.3); p.tape = 0.6; p.air = 0.4; return hat (p, r); });
+    add ("H13_Hat_Shuffle_Fat", [] (Rand& r) { auto p = hatOf (0.08, 0.3); p.bp = 7500; p.hp = 5000; p.drive = 1.5; p.width = 1; p.air = 0.4; p.airDecay = 0.3; p.len = 0.35; return hat (p, r); });
+    add ("H14_Hat_Closed_Crisp", [] (Rand& r) { auto p = hatOf (0.055, 0.35); p.bp = 9000; p.hp = 6000; p.air = 0.5; p.airDecay = 0.3; return hat (p, r); });
     add ("H15_Hat_Open_House", [] (Rand& r) { auto p = hatOf (0.35, 0.8); p.tone = 1.05; p.width = 1; return hat (p, r); });
     add ("H16_Ride_Tech", [] (Rand& r) { auto p = hatOf (1.0, 2.0); p.bell = 0.45; p.bellHz = 3400; return hat (p, r); });
     add ("H17_Closed_Clean", [] (Rand& r) { auto p = hatOf (0.04, 0.18); p.noise = 0.45; p.bp = 7000; p.hp = 4500; return hat (p, r); });
-    add ("H18_Closed_Tight", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.bp = 7000; p.hp = 4500; return hat (p, r); });
-    add ("H19_Open_Clean", [] (Rand& r) { auto p = hatOf (0.38, 0.85); p.noise = 0.45; return hat (p, r); });
+    add ("H18_Closed_Tight", [] (Rand& r) { auto p = hatOf (0.06, 0.4); p.bp = 7000; p.hp = 4500; p.air = 0.6; p.airDecay = 0.35; return hat (p, r); });
+    add ("H19_Open_Clean", [] (Rand& r) { auto p = hatOf (0.38, 0.85); p.noise = 0.45; p.air = 0.3; p.airDecay = 0.38; return hat (p, r); });
     add ("H20_Ride_Clean", [] (Rand& r) { auto p = hatOf (1.3, 2.4); p.bell = 0.5; return hat (p, r); });
-    add ("H21_Hat_Pedal", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.attack = 0.003; p.tone = 0.9; p.bp = 8000; p.hp = 6000; return hat (p, r); });
-    add ("H22_Shaker_Clean", [] (Rand& r) { ShakeP p; p.grains = 2; p.spacing = 0.018; return shaker (p, r); });
+    add ("H21_Hat_Pedal", [] (Rand& r) { auto p = hatOf (0.05, 0.2); p.attack = 0.003; p.tone = 0.9; p.bp = 8000; p.hp = 6000; p.air = 0.4; p.airDecay = 0.25; p.len = 0.35; return hat (p, r); });
+    add ("H22_Shaker_Clean", [] (Rand& r) { ShakeP p; p.grains = 2; p.spacing = 0.018; p.hz = 9000; p.decay = 0.12; p.len = 0.35; return shaker (p, r); });
     add ("H23_Smideshat", [] (Rand& r)
     {
-        auto p = hatOf (0.06, 0.3); p.tone = 1.3;
+        auto p = hatOf (0.06, 0.35); p.tone = 1.3; p.air = 0.4; p.airDecay = 0.3;
         Buf b = hat (p, r);
         b.mix (modal (modalOf (4200, anvil (0.12), 0.3, 0.0), r), 0, 0.25);   // a forged, ringing edge
         return b;
@@ -363,7 +363,8 @@ std::vector<Recipe> build()
     //== C: claps and snares ===================================================
     auto rim = [] (double hz, double drive, Rand& r)
     {
-        ModalP p = modalOf (hz, { { 1.0, 1.0, 0.035 }, { 0.31, 0.7, 0.05 }, { 2.2, 0.3, 0.02 } }, 0.15, 0.5, 5000); p.drive = drive; p.exTau = 0.0008;
+        // The crack of the stick on the rim carries it; the shell's modes only colour it.
+        ModalP p = modalOf (hz, { { 1.0, 0.15, 0.02 }, { 0.31, 0.12, 0.03 }, { 2.2, 0.12, 0.015 } }, 0.15, 1.5, 3500); p.drive = drive; p.exTau = 0.003; p.exQ = 0.5;
         return modal (p, r);
     };
     add ("C01_Clap_909ish", [] (Rand& r) { return clap (ClapP {}, r); });
@@ -394,9 +395,9 @@ std::vector<Recipe> build()
     add ("P05_Bell_FM", [] (Rand& r) { return fm (fmOf (880, 3.5, 2.5, 0.6, 1.2, 1.5), r); });
     add ("P06_Wood", [] (Rand& r) { return modal (modalOf (520, bar (0.12), 0.3, 0.3, 2500), r); });
     add ("P07_Woodblock_6bit", [] (Rand& r) { auto p = modalOf (900, bar (0.1), 0.25, 0.3, 3000); p.bits = 6; p.sh = 2; return modal (p, r); });
-    add ("P08_Shaker", [] (Rand& r) { ShakeP p; p.grains = 2; p.spacing = 0.02; p.hz = 6000; return shaker (p, r); });
-    add ("P09_Blip", [] (Rand& r) { return fm (fmOf (1200, 1.0, 0.5, 0.02, 0.07, 0.15), r); });
-    add ("P10_Blip_Low", [] (Rand& r) { return fm (fmOf (500, 1.0, 0.6, 0.02, 0.1, 0.2), r); });
+    add ("P08_Shaker", [] (Rand& r) { ShakeP p; p.grains = 2; p.spacing = 0.02; p.hz = 8500; p.decay = 0.12; p.len = 0.35; return shaker (p, r); });
+    add ("P09_Blip", [] (Rand& r) { auto p = fmOf (1200, 1.0, 0.8, 0.01, 0.04, 0.15); p.bend = 0.15; p.bendTau = 0.008; return fm (p, r); });
+    add ("P10_Blip_Low", [] (Rand& r) { auto p = fmOf (500, 1.0, 0.8, 0.01, 0.06, 0.2); p.bend = 0.4; p.bendTau = 0.01; return fm (p, r); });
     add ("P11_Conga_Low", [] (Rand& r) { return drum (190, 0.35, 0.1, 0.2, 1500, 0.6, r); });
     add ("P12_Conga_High", [] (Rand& r) { return drum (280, 0.3, 0.1, 0.2, 1800, 0.5, r); });
     auto cowbell = [] (double hz, double d, Rand& r)
@@ -436,15 +437,15 @@ std::vector<Recipe> build()
     auto agogo = [] (double hz, Rand& r) { return modal (modalOf (hz, { { 1.0, 1.0, 0.5 }, { 2.32, 0.4, 0.3 }, { 3.9, 0.2, 0.2 } }, 0.7, 0.15, 4000), r); };
     add ("P38_Agogo_High", [agogo] (Rand& r) { return agogo (900, r); });
     add ("P39_Agogo_Low", [agogo] (Rand& r) { return agogo (640, r); });
-    add ("P40_Shaker_Soft", [] (Rand& r) { ShakeP p; p.attack = 0.02; p.decay = 0.1; p.hz = 5500; return shaker (p, r); });
+    add ("P40_Shaker_Soft", [] (Rand& r) { ShakeP p; p.attack = 0.02; p.decay = 0.15; p.hz = 7500; p.len = 0.35; return shaker (p, r); });
     add ("P41_Woodblock_Tribal", [] (Rand& r) { return modal (modalOf (700, bar (0.14), 0.3, 0.3, 2500), r); });
     add ("P42_Talking_Drum", [] (Rand& r) { auto p = modalOf (170, membrane (0.5), 0.8, 0.2, 1500); p.slide = 0.45; p.slideTau = 0.08; return modal (p, r); });
     add ("P43_Tom_909_Low", [] (Rand& r) { return drum (110, 0.5, 0.35, 0.05, 1500, 0.8, r); });
     add ("P44_Tom_909_Mid", [] (Rand& r) { return drum (150, 0.45, 0.35, 0.05, 1800, 0.7, r); });
     add ("P45_Tom_909_High", [] (Rand& r) { return drum (200, 0.4, 0.35, 0.05, 2000, 0.6, r); });
     add ("P46_Cowbell_808", [cowbell] (Rand& r) { return cowbell (540, 0.35, r); });
-    add ("P47_Clave_Clean", [] (Rand& r) { return modal (modalOf (2500, { { 1.0, 1.0, 0.1 } }, 0.15, 0.1, 4000), r); });
-    add ("P48_Hammarknack", [] (Rand& r) { return modal (modalOf (2100, { { 1.0, 1.0, 0.15 }, { 2.4, 0.5, 0.1 }, { 3.7, 0.3, 0.08 } }, 0.25, 0.6, 4000), r); });
+    add ("P47_Clave_Clean", [] (Rand& r) { return modal (modalOf (2500, { { 1.0, 1.0, 0.06 }, { 2.76, 0.2, 0.03 } }, 0.15, 0.4, 4000), r); });
+    add ("P48_Hammarknack", [] (Rand& r) { return modal (modalOf (2100, { { 1.0, 0.7, 0.08 }, { 2.4, 0.5, 0.06 }, { 3.7, 0.4, 0.05 } }, 0.25, 1.0, 4000), r); });
 
     //== B: basses, recorded at F2 =============================================
     add ("B01_Sub_Roll_F", [] (Rand& r) { auto p = synthOf (F2, SINE, 0, 0, 0.1, 0.3, 0.7, 0.6, 1.0); p.drive = 1.5; return synth (p, r); });
@@ -789,15 +790,18 @@ std::vector<Recipe> build()
     //== F: the forge ==========================================================
     auto anvilHit = [] (double hz, double ring, Rand& r)
     {
-        auto p = modalOf (hz, anvil (ring), ring * 1.1, 0.6, 4000); p.exTau = 0.003;
+        // The anvil's partials nearly level, so no one tone whistles over the
+        // groove, and the blow itself (noise and the hammer's thud) up front.
+        std::vector<Mode> modes { { 1.0, 0.35, ring }, { 2.38, 0.3, ring * 0.75 }, { 3.87, 0.3, ring * 0.5 }, { 5.21, 0.25, ring * 0.35 }, { 6.93, 0.2, ring * 0.25 } };
+        auto p = modalOf (hz, modes, std::max (ring * 1.1, 0.3), 1.5, 4000); p.exTau = 0.005; p.exQ = 0.5;
         Buf b = modal (p, r);
-        b.mix (drum (150, 0.04, 0.2, 0.0, 1000, 0.06, r), 0, 0.3);   // the hammer's own thud
+        b.mix (drum (150, 0.04, 0.2, 0.0, 1000, 0.06, r), 0, 0.5);   // the hammer's own thud
         return b;
     };
-    add ("F01_Stad_F", [anvilHit] (Rand& r) { return anvilHit (midiHz (F5), 2.0, r); });
-    add ("F02_Stad_Ab", [anvilHit] (Rand& r) { return anvilHit (midiHz (80), 2.0, r); });
-    add ("F03_Stad_C", [anvilHit] (Rand& r) { return anvilHit (midiHz (84), 1.8, r); });
-    add ("F04_Stad_Lag_F", [anvilHit] (Rand& r) { return anvilHit (midiHz (F4), 2.4, r); });
+    add ("F01_Stad_F", [anvilHit] (Rand& r) { return anvilHit (midiHz (F5), 0.45, r); });
+    add ("F02_Stad_Ab", [anvilHit] (Rand& r) { return anvilHit (midiHz (80), 0.45, r); });
+    add ("F03_Stad_C", [anvilHit] (Rand& r) { return anvilHit (midiHz (84), 0.4, r); });
+    add ("F04_Stad_Lag_F", [anvilHit] (Rand& r) { return anvilHit (midiHz (F4), 0.6, r); });
     add ("F05_Hammare_Stal", [] (Rand& r) { auto p = modalOf (1800, { { 1.0, 1.0, 0.35 }, { 2.6, 0.6, 0.25 }, { 4.1, 0.4, 0.2 } }, 0.8, 0.8, 3000); p.drive = 1.5; return modal (p, r); });
     add ("F06_Slagga_Tung", [] (Rand& r) { Buf b = drum (90, 0.3, 0.3, 0.6, 1200, 0.6, r); b.mix (modal (modalOf (520, anvil (1.2), 1.5, 0.3, 2500), r), 0, 0.5); return b; });
     add ("F07_Platslag", [] (Rand& r)
@@ -1005,19 +1009,35 @@ double targetLoudness (const std::string& name)
         { 'T', -18.0 },
         { 'V', -14.0 },
         { 'X', -14.0 },
-        { 'F', -17.5 },
+        { 'F', -21.0 },
     };
     // Recordings whose shape makes them sit louder or softer in a pattern
     // than their loudest 50 ms suggest, set against the rest of their kind.
     static const std::map<std::string, double> kTrim {
-        { "H01_Closed", 1.0 },
+        // The closed hats carry air after their tick, which the loudest 50 ms
+        // hardly see: their level in a pattern is higher than its share.
+        { "H01_Closed", 5.0 },
         { "H02_Closed_Short", -1.5 },
         { "H05_Closed_12bit", -2.0 },
         { "H06_Industrial_6bit", -3.0 },
-        { "H14_Hat_Closed_Crisp", 2.0 },
-        { "H18_Closed_Tight", -4.0 },
-        { "H23_Smideshat", -2.0 },
-        { "P09_Blip", -3.0 },
+        { "H09_Hard_Closed_Dist", 4.0 },
+        { "H12_Hat_Tape_909", 4.0 },
+        { "H13_Hat_Shuffle_Fat", 4.0 },
+        { "H14_Hat_Closed_Crisp", 6.0 },
+        { "H18_Closed_Tight", 5.5 },
+        { "H21_Hat_Pedal", 4.0 },
+        { "H23_Smideshat", 2.0 },
+        // The rims ring little and crack much: a crack is heard louder
+        // than its loudest 50 ms.
+        { "C05_Rim", 3.5 },
+        { "C19_Rim_909", 3.5 },
+        { "P22_Rim_Crack", 3.5 },
+        { "P09_Blip", -5.0 },
+        { "P10_Blip_Low", -3.0 },
+        { "F03_Stad_C", -3.0 },
+        // The forge's bell and high anvil double as chords in the forge kits.
+        { "F02_Stad_Ab", 3.5 },
+        { "F12_Gjutklocka_F", 3.5 },
         { "B05_Reese_Dist_F", 1.5 },
         { "B16_Hoover_Bass_F", 1.0 },
         { "B17_Organ_Bass_F", -1.5 },
@@ -1058,6 +1078,10 @@ double crestDrive (const std::string& name)
         { "H14_Hat_Closed_Crisp", 9.0 },
         { "H17_Closed_Clean", 7.0 },
         { "H18_Closed_Tight", 9.0 },
+        // The rims are a crack over a short ring, all spike.
+        { "C05_Rim", 5.0 },
+        { "C19_Rim_909", 5.0 },
+        { "P22_Rim_Crack", 5.0 },
         { "B02_Offbeat_F", 3.0 },
         { "B03_Acid_Squelch_F", 3.0 },
         { "B04_Acid_Soft_F", 3.0 },
@@ -1067,6 +1091,23 @@ double crestDrive (const std::string& name)
     static const std::map<char, double> kByCategory { { 'K', 4.0 }, { 'H', 4.0 }, { 'B', 2.0 } };
     const auto it = kByCategory.find (name[0]);
     return it != kByCategory.end() ? it->second : 1.0;
+}
+
+Air airOf (const std::string& name)
+{
+    // The dub kits: deep kick, muted skins and filtered chords, which alone
+    // leave the top of a record black. The kicks stay as they are: air on a
+    // kick only makes it louder against the rest.
+    static const std::map<std::string, Air> kByName {
+        { "P06_Wood", { 0.15, 4000 } },
+        { "P27_Conga_Mute", { 0.35, 4000 } },
+        { "S01_Dub_Fm7_Dry", { 0.3, 3500 } },
+        { "S02_Dub_Fm7_Echo", { 0.3, 3500 } },
+        { "S03_Dub_Bbm7_Echo", { 0.3, 3500 } },
+        { "S14_Dub_Stab_Dirty_Fm", { 0.15, 3500 } },
+    };
+    const auto it = kByName.find (name);
+    return it != kByName.end() ? it->second : Air {};
 }
 
 } // namespace samplegen

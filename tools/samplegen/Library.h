@@ -33,4 +33,12 @@ double stereoWidth (const std::string& name);
 // (tameCrest()'s drive, 1 = none).
 double crestDrive (const std::string& name);
 
+// How much air a recording carries above its tone (addAir()'s amount and
+// corner in Hz; 0 = none).
+struct Air
+{
+    double amount = 0.0, hz = 7000.0;
+};
+Air airOf (const std::string& name);
+
 } // namespace samplegen

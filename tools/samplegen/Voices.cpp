@@ -98,6 +98,23 @@ Buf hat (const HatP& p, Rand& rng)
         }
         b.l[(size_t) i] = y;
     }
+    if (p.air > 0)
+    {
+        double peak = 0;
+        for (double v : b.l) peak = std::max (peak, std::fabs (v));
+        Svf h1, h2;
+        h1.set (p.airHz, 0.7);
+        h2.set (p.airHz, 0.7);
+        const double ca = decayCoef (p.airDecay);
+        double e = p.air * peak;
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / kRate;
+            const double att = std::min (1.0, t / 0.002);
+            b.l[(size_t) i] += h2.hp (h1.hp (rng.bi())) * e * att;
+            e *= ca;
+        }
+    }
     if (p.bits > 0 || p.sh > 1) crush (b, p.sh, p.bits);
     if (p.width > 0)
     {

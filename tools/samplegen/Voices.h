@@ -31,6 +31,10 @@ struct HatP
     double bell = 0.0, bellDecay = 1.5, bellHz = 3100; // ride partials
     double verb = 0.0, verbT = 1.2;
     double len = 0.3, tape = 0.0, width = 0.0;
+    // Air: a breath of noise from airHz up under the hit, fading over
+    // airDecay (its 60 dB time), air times the hit's peak at the start. It
+    // carries the sustained top of a record between the ticks of the hat.
+    double air = 0.0, airDecay = 0.2, airHz = 8000;
 };
 Buf hat (const HatP& p, Rand& rng);
 

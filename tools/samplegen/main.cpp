@@ -78,6 +78,12 @@ int main (int argc, char** argv)
         }
         Rand rng (recipe.name);
         Buf b = recipe.make (rng);
+        if (const Air air = airOf (recipe.name); air.amount > 0)
+        {
+            // Its own stream, so a recording without air draws what it always drew.
+            Rand airRng (recipe.name + " air");
+            addAir (b, air.amount, air.hz, airRng);
+        }
         tameCrest (b, crestDrive (recipe.name));
         widen (b, stereoWidth (recipe.name));
         centreLows (b, 200.0);

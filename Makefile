@@ -24,7 +24,7 @@ PACKAGES := cmake ninja-build g++ pkg-config juce-modules-source \
             libxinerama-dev libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev \
             libflac-dev libvorbis-dev libogg-dev libgtest-dev libbenchmark-dev xvfb xauth \
             lilv-utils ccache fonts-dejavu-core mda-lv2 dragonfly-reverb-lv2 calf-plugins \
-            jalv jackd2 libjack-jackd2-dev evilwm \
+            jalv jackd2 libjack-jackd2-dev evilwm libqt5x11extras5 \
             clang-format clang-tidy time dpkg-dev lv2-dev sordi
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

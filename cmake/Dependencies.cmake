@@ -37,7 +37,7 @@ grum_require(GRUM_FONTCONFIG_FOUND libfontconfig1-dev "the Fontconfig headers")
 include(CheckIncludeFileCXX)
 foreach(pair "X11/Xlib.h:libx11-dev" "X11/extensions/Xrandr.h:libxrandr-dev"
              "X11/extensions/Xinerama.h:libxinerama-dev" "X11/Xcursor/Xcursor.h:libxcursor-dev"
-             "X11/extensions/shape.h:libxext-dev" "GL/gl.h:libgl-dev")
+             "X11/extensions/shape.h:libxext-dev" "GL/gl.h:libgl-dev" "jack/jack.h:libjack-jackd2-dev")
     string(REPLACE ":" ";" parts "${pair}")
     list(GET parts 0 header)
     list(GET parts 1 package)

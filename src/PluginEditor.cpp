@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "ui/Fonts.h"
 #include "ui/Look.h"
+#include "ui/NativeWindow.h"
 
 GrumEditor::GrumEditor (GrumProcessor& p)
     : AudioProcessorEditor (p), grumProcessor (p)
@@ -65,4 +66,13 @@ void GrumEditor::resized()
     if (mainPanel != nullptr)
         mainPanel->setBounds (getLocalBounds());
     language.setBounds (430, 22, 38, 14);
+}
+
+void GrumEditor::parentHierarchyChanged()
+{
+    // An LV2 host embeds the window the wrapper puts the editor in and sizes
+    // its own window from that window's size hints, read the moment the UI
+    // exists; the editor is fixed, so the hints say exactly its size.
+    if (grumProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        ui::holdWindowSize (*this);
 }

@@ -24,6 +24,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     GrumPanel& panel() noexcept { return *mainPanel; }
     sprak::Knapp& languageButton() noexcept { return language; }

@@ -282,6 +282,7 @@ int GrumProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         if (sequencer.running())
             idleSample = sequencer.songSampleNow();
         sequencer.stop();
+        sequencer.showStopped (current);
         // (a count-in that stopped leaves the count below 0)
         const std::int64_t cell = idleSample - ((idleSample % grum::ChunkClock::kGrid) + grum::ChunkClock::kGrid) % grum::ChunkClock::kGrid;
         chunk.anchorStep = p * 4.0;
@@ -327,11 +328,12 @@ void GrumProcessor::renderChunk (juce::AudioBuffer<float>& buffer, int offset, i
     rack.render (chunkEvents, count, left, right, n, firstSample);
 }
 
-void GrumProcessor::publish (double startBeat, int numSamples) noexcept
+namespace
 {
-    const grum::BarState& bar = sequencer.currentBar();
-    grum::DisplayValues v;
-
+// What the display shows of a bar: its patterns, place, phase and style, and
+// the arc the conductor plays it in.
+void showBar (grum::DisplayValues& v, const grum::BarState& bar, const grum::Conductor& c, int root) noexcept
+{
     for (int t = 0; t < grum::kNumLanes; ++t)
     {
         const auto& lane = bar.lanes[t];
@@ -345,19 +347,35 @@ void GrumProcessor::publish (double startBeat, int numSamples) noexcept
         v.laneActive[t] = bar.laneOn[t];
     }
 
-    v.currentStep = (std::int64_t) std::floor (4.0 * (startBeat + (numSamples / rate) * bpm / 60.0));
     v.currentBar = bar.bar;
     v.phase = (std::int32_t) bar.phase;
     v.energy = bar.energy;
-    v.playing = playing;
     v.key = root + bar.keyOffset;
     v.barStyle = bar.style;
     v.pendingStyle = bar.pendingStyle;
-    v.songId = current.seed * 64 + current.style + 1;
     v.arcStart = bar.arcStart;
     v.arcIndex = bar.arcIndex;
     v.density = bar.density;
     v.densityTarget = bar.densityTarget;
+
+    // The arc being played: the newest endless arc once one is built.
+    const bool endlessArc = c.builtArc > 0;
+    const grum::Section* sections = endlessArc ? c.arcN : c.arc0;
+    const int sectionCount = std::clamp (endlessArc ? c.arcNCount : c.arc0Count, 0, grum::kMaxSections);
+    for (int s = 0; s < sectionCount; ++s)
+        v.arcSections[s] = { (std::int32_t) sections[s].phase, sections[s].start };
+    v.arcSectionCount = sectionCount;
+    v.arcLength = std::max (1, bar.arcBars);
+}
+} // namespace
+
+void GrumProcessor::publish (double startBeat, int numSamples) noexcept
+{
+    grum::DisplayValues v;
+    showBar (v, sequencer.currentBar(), sequencer.conductor, root);
+    v.currentStep = (std::int64_t) std::floor (4.0 * (startBeat + (numSamples / rate) * bpm / 60.0));
+    v.playing = playing;
+    v.songId = current.seed * 64 + current.style + 1;
     v.cpuLoad = (float) std::clamp (loadMeasurer.getLoadAsProportion(), 0.0, 1.0);
     v.bpm = bpm;
 
@@ -370,16 +388,6 @@ void GrumProcessor::publish (double startBeat, int numSamples) noexcept
     }
     v.pinCount = shownPinCount;
 
-    // The arc being played: the newest endless arc once one is built.
-    const auto& c = sequencer.conductor;
-    const bool endlessArc = c.builtArc > 0;
-    const grum::Section* sections = endlessArc ? c.arcN : c.arc0;
-    const int sectionCount = std::clamp (endlessArc ? c.arcNCount : c.arc0Count, 0, grum::kMaxSections);
-    for (int s = 0; s < sectionCount; ++s)
-        v.arcSections[s] = { (std::int32_t) sections[s].phase, sections[s].start };
-    v.arcSectionCount = sectionCount;
-    v.arcLength = std::max (1, bar.arcBars);
-
     for (int b = 0; b < grum::kNumBanor; ++b)
     {
         v.laneLevel[b] = laneStage.banor.level (b);
@@ -388,6 +396,43 @@ void GrumProcessor::publish (double startBeat, int numSamples) noexcept
     }
 
     published.write (v);
+    blocksDone.fetch_add (1, std::memory_order_release);
+}
+
+void GrumProcessor::showSongWhileQuiet()
+{
+    // The settings as the next block would take them, with copies of the
+    // learned style and the pins that live as long as the comparison below.
+    const auto setup = songSetup (0.0, 0.0);
+    grum::Settings s = setup.settings;
+    quietLearned = learnedStyle();
+    s.learned = hasLearnedStyle() ? &quietLearned.def : nullptr;
+    s.learnedGeneration = learnedGeneration.load();
+    pins.lock();
+    quietPinCount = std::min (pins.count(), grum::kMaxPins);
+    std::copy (pins.pins(), pins.pins() + quietPinCount, quietPins.begin());
+    pins.unlock();
+    s.pins = quietPins.data();
+    s.pinCount = quietPinCount;
+    s.pinGeneration = pins.generation();
+
+    auto v = published.read();
+    const std::int64_t bar = std::max<std::int64_t> (v.currentBar, 0);
+    // Asked again once a second even for the same song: chaos and energy
+    // shape a bar without making it another song.
+    if (quietShown && grum::sameSong (s, quietSettings) && bar == quietBar && quietTicks % 10 != 0)
+        return;
+    if (quietConductor == nullptr)
+        quietConductor = std::make_unique<grum::Conductor>();
+    const auto state = quietConductor->stateForBar (bar, s);
+    showBar (v, state, *quietConductor, setup.rootNote);
+    v.playing = false;
+    v.songId = s.seed * 64 + s.style + 1;
+    v.cpuLoad = 0.0f;
+    published.write (v);
+    quietSettings = s;
+    quietBar = bar;
+    quietShown = true;
 }
 
 void GrumProcessor::takeRootFromMidi (const juce::MidiBuffer& midi) noexcept
@@ -525,6 +570,17 @@ juce::String GrumProcessor::randomizeBanor()
 void GrumProcessor::timerCallback()
 {
     stepEcho.echo(); // a host that sets values while nothing plays
+    // No block for three ticks (no audio device, or a host that does not
+    // call): the display shows the song as it would play.
+    const auto blocks = blocksDone.load (std::memory_order_acquire);
+    if (blocks != blocksSeen)
+    {
+        blocksSeen = blocks;
+        quietTicks = 0;
+        quietShown = false;
+    }
+    else if (++quietTicks >= 3)
+        showSongWhileQuiet();
     followKit();
 }
 

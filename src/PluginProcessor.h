@@ -400,6 +400,21 @@ private:
     // The editor's display values, and the pin count they last showed (kept
     // when the pin lock is busy).
     grum::PublishedValues published;
+
+    // The display while no block runs (no audio device, a host that has not
+    // started): the message thread shows the song as it would play, from a
+    // conductor of its own (message thread only, apart from the counter).
+    void showSongWhileQuiet();
+    std::atomic<std::uint64_t> blocksDone { 0 };
+    std::uint64_t blocksSeen = 0;
+    int quietTicks = 0;
+    bool quietShown = false;
+    std::int64_t quietBar = 0;
+    grum::Settings quietSettings {};
+    grum::LearnedStyle quietLearned;
+    std::vector<grum::Pin> quietPins = std::vector<grum::Pin> ((size_t) grum::kMaxPins);
+    int quietPinCount = 0;
+    std::unique_ptr<grum::Conductor> quietConductor;
     int shownPinCount = 0;
 
     // Track sounds: each track's sample player (the rack renders it beside the

@@ -70,6 +70,13 @@ void Sequencer::anchorAt (double x0, double stepsPerSample) noexcept
             haveNextStep = true;
             return;
         }
+        // A start within a host's rounding of a step boundary starts on it:
+        // a place given in whole samples (or a beat worked out from them, or
+        // cut to ticks) lies a little off the exact one, and the song must not
+        // depend on which clock a host offers.
+        const double tolerance = std::max (kBoundarySamples * stepsPerSample, kBoundarySteps);
+        if (const double boundary = std::round (x0); std::abs (x0 - boundary) <= tolerance)
+            x0 = boundary;
         anchorStep = x0;
         anchorSample = 0;
         anchorStepsPerSample = stepsPerSample;
@@ -121,6 +128,13 @@ ChunkClock Sequencer::placeOnGrid (double x0, int maxN, double stepsPerSample) n
     sinceStart += c.n;
     reached = std::max (reached, c.endStep());
     return c;
+}
+
+void Sequencer::showStopped (const Settings& s) noexcept
+{
+    const std::int64_t bar = std::max<std::int64_t> (current.bar, 0);
+    if (cache[bar & 1].bar != bar || current.bar != bar)
+        current = barState (bar, s);
 }
 
 const BarState& Sequencer::barState (std::int64_t bar, const Settings& s) noexcept

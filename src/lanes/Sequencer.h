@@ -43,6 +43,11 @@ public:
     // jump: no step is lost or played twice across it (the lanes use the
     // same 0.05 beats).
     static constexpr double kCorrectionSteps = 0.2;
+    // A start (or a jump) this close to a step boundary starts on it: a
+    // frame in whole samples lies within a sample of the exact place, a beat
+    // in ticks of 1/1920 quarter note within a tick (rounded or cut down).
+    static constexpr double kBoundarySamples = 1.0 + 1.0e-6;
+    static constexpr double kBoundarySteps = 4.0 / 1920.0 * (1.0 + 1.0e-6);
 
     // Places a playing chunk of n samples whose start the host gives as step
     // position x0 (4 x beats). When x0 continues the previous chunk (within
@@ -78,6 +83,12 @@ public:
 
     // The bar that holds the last step of the last chunk's window.
     const BarState& currentBar() const noexcept { return current; }
+
+    // While stopped: the current-bar copy becomes the bar the song would
+    // play there (bar 0 before anything played) under the settings in force,
+    // so a new song or a restored state shows before it plays. The conductor
+    // is asked only when the cache no longer holds that bar.
+    void showStopped (const Settings& s) noexcept;
 
     std::int64_t cacheKey (int slot) const noexcept { return cache[slot & 1].bar; }
     std::uint64_t cacheInvalidations() const noexcept { return invalidations; }

@@ -299,6 +299,16 @@ void GrumPanel::mouseDown (const juce::MouseEvent& e)
     }
 }
 
+juce::String GrumPanel::getTooltip()
+{
+    return tooltipAt (getMouseXYRelative());
+}
+
+juce::String GrumPanel::tooltipAt (juce::Point<int> position) const
+{
+    return headerDescription.contains (position) ? readOut().description : juce::String();
+}
+
 //==============================================================================
 void GrumPanel::resized()
 {
@@ -319,6 +329,8 @@ void GrumPanel::resized()
         const int my = header.getY() + (header.getHeight() - 12) / 2 - 8;
         const int pw = juce::jmin (header.getWidth(), 440);
         headerText = { header.getX() + 120, header.getY(), juce::jmax (0, juce::jmin (header.getWidth() - 120, 340)), header.getHeight() };
+        headerDescription = { headerText.getX(), header.getY() + juce::jmin (header.getHeight(), 22) + 18, headerText.getWidth(),
+                              juce::jmax (0, juce::jmin (header.getHeight() - 40, 14)) };
         headerMeters = juce::Rectangle<int> (mx, my - 14, 150, 58).getIntersection (header);
         headerPhase = { header.getRight() - pw, header.getY(), juce::jmax (0, pw - mw - juce::jmin (pw, 16)), header.getHeight() };
     }
@@ -457,12 +469,14 @@ GrumPanel::Frame GrumPanel::readFrame() const
     f.cpuPercent = juce::roundToInt (cpu * 100.0f);
     f.cpuWidth = juce::roundToInt (150.0f * cpu);
     f.energyWidth = juce::roundToInt (150.0f * juce::jlimit (0.0f, 1.0f, f.v.energy));
+    if (processor.hasLearnedStyle())
+        f.learnedName = utf8 (processor.learnedStyle().name);
     return f;
 }
 
 bool GrumPanel::sameStyleLine (const Frame& a, const Frame& b) const noexcept
 {
-    return a.v.barStyle == b.v.barStyle && a.kit == b.kit;
+    return a.v.barStyle == b.v.barStyle && a.kit == b.kit && a.learnedName == b.learnedName;
 }
 
 bool GrumPanel::sameMeters (const Frame& a, const Frame& b) const noexcept
@@ -480,7 +494,7 @@ bool GrumPanel::sameArcStrip (const Frame& a, const Frame& b) const noexcept
 {
     if (a.v.arcIndex != b.v.arcIndex || a.v.pendingStyle != b.v.pendingStyle || a.v.density != b.v.density
         || a.v.densityTarget != b.v.densityTarget || a.v.arcLength != b.v.arcLength || a.v.arcStart != b.v.arcStart
-        || a.v.currentBar != b.v.currentBar || a.v.arcSectionCount != b.v.arcSectionCount)
+        || a.v.currentBar != b.v.currentBar || a.v.arcSectionCount != b.v.arcSectionCount || a.learnedName != b.learnedName)
         return false;
     for (int s = 0; s < a.v.arcSectionCount; ++s)
         if (a.v.arcSections[s].phase != b.v.arcSections[s].phase || a.v.arcSections[s].startBar != b.v.arcSections[s].startBar)
@@ -649,12 +663,18 @@ GrumPanel::ReadOut GrumPanel::readOut() const
     r.phase = v.playing ? tr (phaseText (v.phase)) : tr ("VÄNTAR PÅ PLAY");
     const int key = ((v.key % 12) + 12) % 12;
     r.barAndKey = tr ("TAKT ") + juce::String (v.currentBar + 1) + "   " + tr ("ROT ") + kNoteNames[key] + "m";
-    r.style = tr (styleNameOf (v.barStyle, {}));
+    r.style = tr (styleNameOf (v.barStyle, shown.learnedName));
+    if (v.barStyle >= 0 && v.barStyle < grum::kNumStyles)
+    {
+        const auto& style = grum::kStyles[v.barStyle];
+        r.description = tr (style.description) + utf8 (" · ~") + juce::String (style.bpm) + " BPM";
+    }
     r.kit = "KIT " + (shown.kit >= 0 && shown.kit < grum::kNumKits ? utf8 (grum::kKits[shown.kit].name).toUpperCase() : juce::String());
     r.arc = tr ("BÅGE ") + juce::String (v.arcIndex + 1);
     if (v.pendingStyle >= 0)
-        r.mixing = tr ("MIXAR IN → ") + tr (styleNameOf (v.pendingStyle, {}));
-    r.density = tr ("TÄTHET ") + juce::String (v.density) + "/" + juce::String (v.densityTarget);
+        r.mixing = tr ("MIXAR IN → ") + tr (styleNameOf (v.pendingStyle, shown.learnedName));
+    // The target is set at the first phrase's end; before it there is none.
+    r.density = tr ("TÄTHET ") + juce::String (v.density) + (v.densityTarget > 0 ? "/" + juce::String (v.densityTarget) : juce::String());
     if (ahead.nextDrop() >= 0)
         r.nextDrop = tr ("NÄSTA DROPP: TAKT ") + juce::String (ahead.first() + ahead.nextDrop() + 1);
     return r;
@@ -685,13 +705,14 @@ void GrumPanel::paintHeader (juce::Graphics& g, juce::Rectangle<int> area)
     g.setFont (ui::font (11.0f, true));
     g.drawText (texts.kit, kitX, y1, juce::jmax (0, cx + cw - kitX), lineH, juce::Justification::centredLeft, true);
 
-    if (v.barStyle >= 0 && v.barStyle < grum::kNumStyles)
+    if (texts.description.isNotEmpty())
     {
-        const auto& style = grum::kStyles[v.barStyle];
+        // Narrowed to fit where it can be; a line still too long ends in an
+        // ellipsis and shows whole as the line's tooltip.
         g.setColour (muted);
         g.setFont (ui::font (9.5f));
-        g.drawText (tr (style.description) + utf8 (" · ~") + juce::String (style.bpm) + " BPM", cx, y1 + 18, cw,
-                    juce::jmax (0, juce::jmin (hh - 40, 14)), juce::Justification::centredLeft, true);
+        g.drawFittedText (texts.description, cx, y1 + 18, cw, juce::jmax (0, juce::jmin (hh - 40, 14)),
+                          juce::Justification::centredLeft, 1, kNarrowestDescription);
     }
 
     // Meters.

@@ -27,10 +27,13 @@ class GrumProcessor;
 const juce::String& styleNameOf (int style, const juce::String& learnedName);
 
 class GrumPanel : public juce::Component,
+                  public juce::TooltipClient,
                   private juce::Timer
 {
 public:
     static constexpr int kWidth = 1260, kHeight = 820;
+    // The header's style description may be narrowed this far to fit its line.
+    static constexpr float kNarrowestDescription = 0.78f;
     enum Tab
     {
         dirigent = 0,
@@ -44,6 +47,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    // The header's style description, whole, while the mouse is over it (the
+    // line may be too long for its place); nothing elsewhere.
+    juce::String getTooltip() override;
+    juce::String tooltipAt (juce::Point<int> position) const;
 
     void showTab (int tab);
     int currentTab() const noexcept { return tab; }
@@ -115,6 +122,7 @@ public:
         juce::String phase;     // the phase, or "VÄNTAR PÅ PLAY" while stopped
         juce::String barAndKey; // "TAKT 17   ROT Gm"
         juce::String style, kit;
+        juce::String description; // a built-in style's line with its tempo; empty for the learned style
         juce::String arc, mixing, density, nextDrop;
     };
     ReadOut readOut() const;
@@ -218,6 +226,7 @@ private:
         int cpuPercent = 0;
         int cpuWidth = 0;
         int energyWidth = 0;
+        juce::String learnedName; // the learned style's own name, "" when none
     };
     Frame readFrame() const;
     grum::Settings songSettings() const;
@@ -277,7 +286,7 @@ private:
     PendingMenu heldMenu;
     PendingChooser heldChooser;
 
-    juce::Rectangle<int> headerText, headerMeters, headerPhase;
+    juce::Rectangle<int> headerText, headerDescription, headerMeters, headerPhase;
     juce::Rectangle<int> header, logo, arcStrip, tracks, bottom, statusLine, content;
     std::array<juce::Rectangle<int>, 6> rows, activity;
     std::array<float, 6> flash {}, drawnFlash {};

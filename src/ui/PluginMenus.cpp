@@ -147,7 +147,9 @@ bool GrumPanel::handlePluginItem (int t, bool forEffect, int id)
         case kRandomize:
         {
             const int n = rack.randomize (t, forEffect, id == kNudge ? 0.25f : 1.0f);
-            setStatus (juce::String (n) + tr (" rattar ") + tr (id == kNudge ? "knuffade" : "slumpade") + tr (". Ångra finns i menyn."));
+            const bool one = n == 1;
+            setStatus (juce::String (n) + tr (one ? " ratt " : " rattar ") + tr (id == kNudge ? (one ? "knuffad" : "knuffade") : (one ? "slumpad" : "slumpade"))
+                       + tr (". Ångra finns i menyn."));
             return true;
         }
         case kUndo:
@@ -157,7 +159,7 @@ bool GrumPanel::handlePluginItem (int t, bool forEffect, int id)
         case kAutoLink:
         {
             const int n = rack.autoLink (t);
-            setStatus (n >= 1 ? juce::String (n) + tr (" rattar kopplade till M1–M4.")
+            setStatus (n >= 1 ? juce::String (n) + tr (n == 1 ? " ratt kopplad till M1–M4." : " rattar kopplade till M1–M4.")
                               : tr ("Hittade inga lediga rattar med kända namn. Koppla själv med M1–M4."));
             refreshSlots();
             return true;
@@ -237,7 +239,9 @@ void GrumPanel::loadPlugin (int t, bool forEffect, const juce::PluginDescription
         const int n = rack.autoLink (t);
         setStatus (shownName + tr (" spelar nu ") + trackName (t)
                    + (n == 0 ? tr (". Tryck M1–M4 och vrid en ratt för att koppla dirigenten.")
-                             : ". " + juce::String (n) + tr (" rattar kopplade till M1–M4 automatiskt: dirigenten och banorna rör dem.")));
+                             : ". " + juce::String (n)
+                              + tr (n == 1 ? " ratt kopplad till M1–M4 automatiskt: dirigenten och banorna rör den."
+                                           : " rattar kopplade till M1–M4 automatiskt: dirigenten och banorna rör dem.")));
     }
     refreshSlots();
 }
@@ -404,7 +408,8 @@ void GrumPanel::dieClicked (int t)
     {
         // A hosted instrument is nudged; the track's own sound stays as it is.
         const int n = rack.randomize (t, false, 0.25f);
-        setStatus (slot.description().name + tr (": ") + juce::String (n) + tr (" rattar knuffade. Ångra finns i menyn."));
+        setStatus (slot.description().name + tr (": ") + juce::String (n)
+                   + tr (n == 1 ? " ratt knuffad. Ångra finns i menyn." : " rattar knuffade. Ångra finns i menyn."));
     }
     else
     {

@@ -13,4 +13,5 @@ list(APPEND GRUM_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/GrumPanelActions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BanaPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorSnapshot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NativeWindow.cpp
 )

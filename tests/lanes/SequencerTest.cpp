@@ -210,3 +210,27 @@ TEST (Sequencer, AHostThatCorrectsItsClockLosesAndDoublesNothing)
         }
     }
 }
+
+TEST (Sequencer, AStartWithinAHostsRoundingOfAStepStartsOnIt)
+{
+    // A host's frame in whole samples, or its beat in ticks of 1/1920 quarter
+    // note, lies a little off the exact place of bar 16: the song plays as
+    // from the exact place, every event on the same sample.
+    const double samplesPerStep = kRate * 15.0 / 126.0;
+    const auto twoBars = (std::int64_t) (32 * samplesPerStep);
+    const auto exact = play (126.0, 256.0, twoBars, 256);
+    ASSERT_GT (exact.size(), 20u);
+    const double sample = 1.0 / samplesPerStep, tick = 4.0 / 1920.0;
+    for (double off : { -0.14 * sample, 0.86 * sample, -sample, sample, -tick, tick })
+        EXPECT_EQ (play (126.0, 256.0 + off, twoBars, 256), exact) << off * samplesPerStep << " samples off";
+
+    // Further off, the place is the host's own: the song keeps its distance.
+    const double early = 0.01; // about 57 samples before bar 16
+    const auto shifted = play (126.0, 256.0 - early, twoBars + 64, 256);
+    ASSERT_GE (shifted.size(), exact.size());
+    for (size_t i = 0; i < exact.size(); ++i)
+    {
+        EXPECT_EQ (std::tie (shifted[i].lane, shifted[i].note), std::tie (exact[i].lane, exact[i].note)) << i;
+        EXPECT_NEAR ((double) (shifted[i].at - exact[i].at), early * samplesPerStep, 1.0) << i;
+    }
+}

@@ -5,6 +5,10 @@
 // the peak and the first onset and says whether the onset lies on a beat.
 //
 //   grum_jack_probe BPM SECONDS        (JACK_DEFAULT_SERVER picks the server)
+//   grum_jack_probe BPM SECONDS free   records from the first cycle after the
+//                                      connection, whatever the transport does,
+//                                      and asks only that it is audible (a
+//                                      client with a clock of its own)
 //
 // A take in which the server reports an xrun (a client that did not finish
 // its cycle in time, as happens on a loaded machine) has lost audio and
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +38,8 @@ struct Probe
     double bpm = 126.0;
     std::vector<float> recorded[2]; // indexed by transport frame
     std::atomic<bool> recording { false };
+    bool free = false;
+    long long freeFrame = 0; // counted in the process callback; reset only while not recording
     std::atomic<long long> framesSeen { 0 };
     std::atomic<int> xruns { 0 };
 };
@@ -49,8 +56,13 @@ int process (jack_nframes_t nframes, void* arg)
     if (! p.recording.load())
         return 0;
     jack_position_t pos;
-    if (jack_transport_query (p.client, &pos) != JackTransportRolling)
+    if (jack_transport_query (p.client, &pos) != JackTransportRolling && ! p.free)
         return 0;
+    if (p.free)
+    {
+        pos.frame = (jack_nframes_t) p.freeFrame;
+        p.freeFrame += nframes;
+    }
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto* in = static_cast<const float*> (jack_port_get_buffer (p.in[ch], nframes));
@@ -84,12 +96,13 @@ void timebase (jack_transport_state_t, jack_nframes_t, jack_position_t* pos, int
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && ! (argc == 4 && std::string (argv[3]) == "free"))
     {
-        std::fprintf (stderr, "usage: grum_jack_probe BPM SECONDS\n");
+        std::fprintf (stderr, "usage: grum_jack_probe BPM SECONDS [free]\n");
         return 2;
     }
     Probe p;
+    p.free = argc == 4;
     p.bpm = std::atof (argv[1]);
     const double seconds = std::atof (argv[2]);
 
@@ -136,6 +149,7 @@ int main (int argc, char** argv)
             std::fill (r.begin(), r.end(), 0.0f);
         p.framesSeen.store (0);
         p.xruns.store (0);
+        p.freeFrame = 0; // the process thread is idle while not recording
         p.recording.store (true);
         jack_transport_start (p.client);
         const auto takeEnds = steady_clock::now() + seconds * 1s + 10s;
@@ -170,6 +184,6 @@ int main (int argc, char** argv)
     std::printf ("rate %.0f Hz, %.0f BPM, %zu frames recorded, %d xruns, peak %.1f dBFS, first onset at frame %lld (%.1f samples from a beat)\n",
                  rate, p.bpm, length, p.xruns.load(), 20.0 * std::log10 (std::max (peak, 1.0e-9f)), onset, offBeat);
     const bool audible = peak > 0.01f; // -40 dBFS
-    const bool onTheBeat = offBeat <= 2.0;
+    const bool onTheBeat = p.free || offBeat <= 2.0;
     return audible && onTheBeat ? 0 : 1;
 }

@@ -152,7 +152,8 @@ TEST_F (Processor, OnlyAChangeOfSongInvalidatesTheBarCache)
     const auto first = processor->barCacheInvalidations();
     block();
     EXPECT_EQ (processor->barCacheInvalidations(), first);
-    EXPECT_EQ (processor->barCacheKey (0), -2);
+    // Stopped, the display shows bar 0 as it would play: only its slot is filled.
+    EXPECT_EQ (processor->barCacheKey (0), 0);
     EXPECT_EQ (processor->barCacheKey (1), -2);
 
     struct Case

@@ -146,6 +146,54 @@ TEST (Spine, EveryKindOfHostClockPlaysTheSameSong)
     }
 }
 
+TEST (Spine, AHostGivingOnlyWholeSampleFramesPlaysTheExactSong)
+{
+    // Some LV2 hosts give no beat, only the frame in whole samples: bar 16 at
+    // 126 BPM arrives as frame 1462857 where it lies at 1462857.14. Such a
+    // locate must play what the exact beat plays, for any block and tempo,
+    // whether the host's frame lies below the exact place or above it.
+    constexpr double rate = 48000.0;
+    constexpr int bars = 2;
+    struct Played
+    {
+        std::vector<grum::PlayedEvent> events;
+        juce::AudioBuffer<float> audio;
+    };
+    const auto play = [] (int block, double bpm, int startBar, Reports reports) {
+        grum::OfflineHost host (rate, block);
+        host.playHead().setReports (reports);
+        moreLanes (host);
+        host.playHead().setTempo (bpm);
+        host.playHead().seek (startBar * 4.0);
+        host.render ((std::int64_t) std::ceil (bars * 240.0 / bpm * rate - 1.0e-6));
+        host.finish();
+        return Played { host.events, host.audio };
+    };
+    for (double bpm : { 93.75, 124.0, 126.0, 133.0 })
+        for (int startBar : { 0, 8, 16, 1000 })
+        {
+            const auto exact = play (512, bpm, startBar, Reports::Beat);
+            ASSERT_GT (exact.events.size(), 20u);
+            for (int block : { 32, 64, 100, 256, 512, 1000 })
+            {
+                const auto where = juce::String (bpm).toStdString() + " BPM, bar " + std::to_string (startBar) + ", block " + std::to_string (block);
+                const auto framed = play (block, bpm, startBar, Reports::SamplesAndTempo);
+                EXPECT_EQ (firstDifference (framed.events, exact.events), "") << where;
+                ASSERT_EQ (framed.audio.getNumSamples(), exact.audio.getNumSamples()) << where;
+                double signal = 0.0, difference = 0.0;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < exact.audio.getNumSamples(); ++i)
+                    {
+                        const double x = exact.audio.getSample (ch, i), y = framed.audio.getSample (ch, i);
+                        signal += x * x;
+                        difference += (x - y) * (x - y);
+                    }
+                ASSERT_GT (signal, 0.0) << where;
+                EXPECT_LE (difference, signal * 1.0e-8) << where << ": " << 10.0 * std::log10 (difference / signal) << " dB";
+            }
+        }
+}
+
 TEST (Spine, AHostThatSpeaksOnlyOnChangeStopsAndSeeks)
 {
     grum::OfflineHost host (48000.0, 512);

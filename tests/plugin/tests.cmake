@@ -26,6 +26,9 @@ if(NOT GRUM_ENGINE_ONLY)
     # A host that rounds its positions or jitters its tempo plays the plain render's events; a ramp plays.
     add_test(NAME cli.render.host_clocks
         COMMAND sh -c "d=$(mktemp -d) && cd $d && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --events a.tsv > /dev/null && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --ppq-round 1920 --events b.tsv > /dev/null && $<TARGET_FILE:grum> render --bars 4 --start-bar 8 --ppq-round 960 --bpm-jitter 0.000000001 --block 64 --events c.tsv > /dev/null && cmp a.tsv b.tsv && cmp a.tsv c.tsv && $<TARGET_FILE:grum> render --bars 4 --tempo-to 140 | grep -q '126.0 to 140.0 BPM' && { $<TARGET_FILE:grum> render --ppq-round 0; test $? -eq 2; }")
+    # A host that gives only whole-sample frames plays the exact render, bar 16 at 126 BPM (frame 1462857 of 1462857.14) included.
+    add_test(NAME cli.render.frame_round
+        COMMAND sh -c "d=$(mktemp -d) && cd $d && $<TARGET_FILE:grum> render --bars 2 --start-bar 16 --block 100 --events a.tsv --out a.wav > /dev/null && $<TARGET_FILE:grum> render --bars 2 --start-bar 16 --block 100 --frame-round --events b.tsv --out b.wav > /dev/null && test $(wc -l < a.tsv) -gt 20 && cmp a.tsv b.tsv && cmp a.wav b.wav")
     add_test(NAME cli.render.bad_block COMMAND sh -c "$<TARGET_FILE:grum> render --block 0; test $? -eq 2")
     # The summary's stereo image, and with stems each one's loudness against KICK.
     add_test(NAME cli.render.stem_loudness

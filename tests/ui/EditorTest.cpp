@@ -4,6 +4,7 @@
 // repaints only what changed. Runs under a virtual display in `make test`.
 
 #include "EditorFixture.h"
+#include "ui/Fonts.h"
 
 using namespace editor_tests;
 
@@ -214,7 +215,8 @@ TEST_F (Editor, ReadOutsShowTheBarTheConductorPlays)
         int seed;
         double bars;
     };
-    for (const auto& c : { Case { 126, 39.5 }, Case { 4242, 70.25 }, Case { 9, 133.75 } })
+    // (bar 3 lies before the first phrase's end, where no density target is set yet)
+    for (const auto& c : { Case { 126, 39.5 }, Case { 4242, 70.25 }, Case { 9, 133.75 }, Case { 126, 3.5 } })
     {
         SCOPED_TRACE (c.seed);
         host.processor().parameters().getParameter ("seed")->setValueNotifyingHost (
@@ -235,8 +237,86 @@ TEST_F (Editor, ReadOutsShowTheBarTheConductorPlays)
         EXPECT_EQ (shown.phase, juce::String::fromUTF8 (phases[(int) expected["phase"]]));
         EXPECT_EQ (shown.barAndKey, "TAKT " + juce::String (bar + 1) + "   ROT " + notes[key] + "m");
         EXPECT_EQ (shown.arc, juce::String::fromUTF8 ("BÅGE ") + juce::String ((int) expected["arcIndex"] + 1));
-        EXPECT_EQ (shown.density, juce::String::fromUTF8 ("TÄTHET ") + juce::String ((int) expected["density"]) + "/" + juce::String ((int) expected["densityTarget"]));
+        const int target = (int) expected["densityTarget"];
+        EXPECT_EQ (shown.density, juce::String::fromUTF8 ("TÄTHET ") + juce::String ((int) expected["density"]) + (target > 0 ? "/" + juce::String (target) : ""));
         EXPECT_EQ (shown.style, juce::String::fromUTF8 (grum::kStyles[(int) expected["style"]].name));
+    }
+}
+
+TEST_F (Editor, WithoutAudioTheTracksShowTheSongAsItWouldPlay)
+{
+    // No block has run (a stand-alone app without an audio device): after a
+    // few of the processor's ticks the display holds bar 0 of the song.
+    auto editor = open();
+    auto& panel = editor->panel();
+    pumpUntil ([this] { return host.processor().display().laneLength[grum::KICK] > 0; });
+    panel.refresh();
+    const auto v = host.processor().display();
+    const auto expected = barFromTool (126, 0);
+    ASSERT_TRUE (expected.isObject());
+    EXPECT_FALSE (v.playing);
+    EXPECT_EQ (v.currentBar, 0);
+    EXPECT_EQ (v.stepMask[grum::KICK], 0x1111u); // four on the floor, not one empty cell
+    EXPECT_EQ (v.laneLength[grum::KICK], 16);
+    EXPECT_EQ (panel.readOut().style, juce::String::fromUTF8 (grum::kStyles[(int) expected["style"]].name));
+    EXPECT_EQ (panel.readOut().density, juce::String::fromUTF8 ("TÄTHET ") + juce::String ((int) expected["density"]));
+
+    // Another song while still quiet: shown within a few ticks.
+    param ("seed").setValueNotifyingHost (param ("seed").convertTo0to1 (4242.0f));
+    const auto other = barFromTool (4242, 0);
+    pumpUntil ([this, &other] { return host.processor().display().barStyle == (int) other["style"]; });
+    EXPECT_EQ (host.processor().display().barStyle, (int) other["style"]);
+}
+
+TEST_F (Editor, AStateLoadedWhileStoppedShowsItsSongAtOnce)
+{
+    play (20.5);
+    host.playHead().setPlaying (false);
+    host.render (512);
+    ASSERT_FALSE (host.processor().isPlaying());
+    auto editor = open();
+    auto& panel = editor->panel();
+
+    // A saved song of another seed, loaded while the transport stands still.
+    GrumProcessor other;
+    other.parameters().getParameter ("seed")->setValueNotifyingHost (param ("seed").convertTo0to1 (4242.0f));
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    host.processor().setStateInformation (state.getData(), (int) state.getSize());
+    host.render (512); // a stopped block
+    panel.refresh();
+
+    const auto expected = barFromTool (4242, 20);
+    ASSERT_TRUE (expected.isObject());
+    const auto shown = panel.readOut();
+    EXPECT_EQ (shown.style, juce::String::fromUTF8 (grum::kStyles[(int) expected["style"]].name));
+    EXPECT_TRUE (shown.barAndKey.startsWith ("TAKT 21")) << shown.barAndKey;
+    EXPECT_EQ (shown.arc, juce::String::fromUTF8 ("BÅGE ") + juce::String ((int) expected["arcIndex"] + 1));
+    EXPECT_EQ (host.processor().display().phase, (int) expected["phase"]);
+}
+
+TEST_F (Editor, EveryStyleDescriptionFitsItsLineAndShowsWholeAsItsTooltip)
+{
+    for (const char* lang : { "sv", "en" })
+    {
+        saveLanguage (lang);
+        auto editor = open();
+        auto& panel = editor->panel();
+        const auto header = panel.headerArea();
+        const juce::Point<int> overLine (header.getX() + 200, header.getY() + 22 + 18 + 7), overStyle (header.getX() + 200, header.getY() + 30);
+        for (int style = 0; style < grum::kNumStyles; ++style)
+        {
+            param ("stil").setValueNotifyingHost (param ("stil").convertTo0to1 ((float) style + 1.0f));
+            play (1.0);
+            panel.refresh();
+            const auto line = panel.readOut().description;
+            SCOPED_TRACE (line);
+            EXPECT_TRUE (line.endsWith (juce::String (grum::kStyles[style].bpm) + " BPM"));
+            // Narrowed as far as the header allows, the line fits the text column.
+            EXPECT_LE (ui::font (9.5f).getStringWidthFloat (line) * GrumPanel::kNarrowestDescription, 340.0f);
+            EXPECT_EQ (panel.tooltipAt (overLine), line);
+            EXPECT_EQ (panel.tooltipAt (overStyle), "");
+        }
     }
 }
 

@@ -353,6 +353,35 @@ TEST_F (PanelExport, LearningFromMidiFilesPlaysTheLearnedStyleAndSkipsWhatItCann
     EXPECT_EQ (panel.status(), status);
 }
 
+TEST_F (PanelExport, TheHeaderNamesTheLearnedStyleInBothLanguages)
+{
+    const auto loop = writeLoop (dir.getFile(), "floor.mid");
+    for (const char* lang : { "sv", "en" })
+    {
+        SCOPED_TRACE (lang);
+        saveLanguage (lang);
+        auto editor = open();
+        auto& panel = editor->panel();
+        panel.holdPrompts (true);
+        pressButton (panel.learnMidiButton());
+        panel.answerChooser ({ loop });
+        ASSERT_TRUE (host.processor().hasLearnedStyle()) << panel.status();
+        play (1.0); // the learned style plays from the next bar
+        panel.refresh();
+        EXPECT_EQ (panel.readOut().style, u ("LÄRD: FLOOR"));
+        EXPECT_EQ (panel.readOut().description, ""); // no line of a built-in style
+        EXPECT_TRUE (host.processor().describeIdea().contains (u ("LÄRD: FLOOR"))) << host.processor().describeIdea();
+
+        // A newly learned style renames the header without a change of style choice.
+        const auto other = writeLoop (dir.getFile(), "other.mid");
+        pressButton (panel.learnMidiButton());
+        panel.answerChooser ({ other });
+        EXPECT_GT (panel.refresh(), 0);
+        EXPECT_EQ (panel.readOut().style, u ("LÄRD: OTHER"));
+        host.processor().clearLearnedStyle();
+    }
+}
+
 //==============================================================================
 TEST_F (Editor, StatusLinesOfJoinedTextsAreTranslatedInEnglish)
 {

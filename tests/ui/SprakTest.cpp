@@ -99,6 +99,7 @@ TEST_F (Sprak, TranslatesOnlyOnceAChoiceIsReadAndOnlyInEnglish)
         { "\nBÅGE ", "\nARC " },
         { "STEG ", "STEP " }, // a key with its own space wins
         { "TAKT ", "BAR " },
+        { " ratt kopplad till M1–M4.", " knob linked to M1–M4." }, // one knob, not "1 knobs"
         { "inte i tabellen", "inte i tabellen" },
         { "", "" },
         { "   ", "   " },

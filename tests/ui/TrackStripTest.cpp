@@ -330,7 +330,7 @@ TEST_F (Strip, HostedInstrumentTurnsTheMenuIntoPluginCommands)
     EXPECT_EQ (find (menu, "Ta bort pluggen GRUM Test Sine").id, 2);
     EXPECT_FALSE (find (menu, u ("Ångra slumpen")).enabled);
     panel().answerMenu (20);
-    EXPECT_TRUE (panel().status().endsWith (u (" rattar knuffade. Ångra finns i menyn."))) << panel().status();
+    EXPECT_TRUE (panel().status().endsWith (u ("1 ratt knuffad. Ångra finns i menyn."))) << panel().status(); // Level is left alone
     EXPECT_GE (panel().status().getIntValue(), 1);
     EXPECT_TRUE (find (soundMenu (grum::BAS), u ("Ångra slumpen")).enabled);
 
@@ -340,7 +340,7 @@ TEST_F (Strip, HostedInstrumentTurnsTheMenuIntoPluginCommands)
     EXPECT_FALSE (find (soundMenu (grum::BAS), u ("Ångra slumpen")).enabled);
 
     panel().answerMenu (23);
-    EXPECT_EQ (panel().status(), "1 rattar kopplade till M1–M4.");
+    EXPECT_EQ (panel().status(), "1 ratt kopplad till M1–M4.");
     EXPECT_EQ (colourOf (row.macros[0]), coldDk);
     soundMenu (grum::BAS);
     panel().answerMenu (23); // nothing left to link: the mappings stay
@@ -350,7 +350,7 @@ TEST_F (Strip, HostedInstrumentTurnsTheMenuIntoPluginCommands)
     // The die nudges the plug-in and leaves the track's own sound alone.
     panel().trackDie (grum::BAS).triggerClick();
     pumpUntil ([this] { return panel().status().startsWith ("GRUM Test Sine: "); });
-    EXPECT_TRUE (panel().status().endsWith (u (" rattar knuffade. Ångra finns i menyn."))) << panel().status();
+    EXPECT_TRUE (panel().status().endsWith (u ("1 ratt knuffad. Ångra finns i menyn."))) << panel().status(); // Level is left alone
     EXPECT_EQ (host.processor().laneSource (grum::BAS), "");
     EXPECT_TRUE (rack().slot (grum::BAS, false).hasUndo());
 
@@ -402,7 +402,7 @@ TEST_F (Strip, LoadingABundleTakesTheKindTheSlotWants)
     const auto& bas = rack().slot (grum::BAS, false);
     ASSERT_TRUE (bas.loaded()) << panel().status();
     EXPECT_EQ (bas.description().fileOrIdentifier, kSine);
-    EXPECT_EQ (panel().status(), "GRUM Test Sine spelar nu BAS. 1 rattar kopplade till M1–M4 automatiskt: dirigenten och banorna rör dem.");
+    EXPECT_EQ (panel().status(), "GRUM Test Sine spelar nu BAS. 1 ratt kopplad till M1–M4 automatiskt: dirigenten och banorna rör den.");
 
     EXPECT_EQ (find (effectMenu (grum::STAB), "Ladda effekt (VST3/LV2)...").id, 1);
     panel().answerMenu (1);

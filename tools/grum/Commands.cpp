@@ -103,6 +103,8 @@ const char* const kRenderHelp =
     "                      reported anew with every block\n"
     "  --bpm-jitter X      each block's reported tempo off by up to +-X BPM, 0-10 (seeded)\n"
     "  --ppq-round N       positions reported rounded to 1/N quarter note\n"
+    "  --frame-round       the host reports no beat, only its time in whole samples\n"
+    "                      and the tempo (as some LV2 hosts do)\n"
     "  --out FILE.wav      the mix, stereo 24-bit WAV (RF64 past 4 GB)\n"
     "  --midi-out FILE.mid the live MIDI output, 960 ticks per quarter\n"
     "  --events FILE.tsv   every event: sample, lane, note, velocity, open, length, source\n"
@@ -152,6 +154,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
         { "--tempo-to", true },
         { "--bpm-jitter", true },
         { "--ppq-round", true },
+        { "--frame-round", false },
         { "--out", true },
         { "--midi-out", true },
         { "--events", true },
@@ -172,6 +175,7 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     long long seed = -1, bars = 16, startBar = 0, block = 512;
     double sampleRate = 48000.0, tempo = 126.0, tempoTo = 0.0, jitter = 0.0;
     long long ppqRound = 0;
+    bool frameRound = false;
     std::vector<std::string> sets;
     std::vector<std::pair<int, std::string>> sources;
     RenderPaths paths;
@@ -205,6 +209,8 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
             problem = real (0.0, 10.0, jitter);
         else if (flag == "--ppq-round")
             problem = integer (1, 1000000, ppqRound);
+        else if (flag == "--frame-round")
+            frameRound = true;
         else if (flag == "--out")
             paths.wav = value;
         else if (flag == "--midi-out")
@@ -298,6 +304,8 @@ int render (int argc, const char* const* argv, std::ostream& out, std::ostream& 
     host.playHead().seek ((double) startBar * 4.0);
     host.playHead().setPlaying (true);
     host.playHead().setPpqRounding ((int) ppqRound);
+    if (frameRound)
+        host.playHead().setReports (grum::SimulatedPlayHead::Reports::SamplesAndTempo);
     host.playHead().setBpmJitter (jitter, seed > 0 ? (std::uint64_t) seed : 126u);
     // A linear ramp covers the bars at the mean of its two tempi.
     const double meanTempo = tempoTo > 0.0 ? 0.5 * (tempo + tempoTo) : tempo;

@@ -14,7 +14,7 @@ list(APPEND GRUM_ENGINE_SOURCES
 # The tonal balance of a render: third-octave tilt, the air above 8 kHz and
 # the presence region's peaks.
 list(APPEND GRUM_ENGINE_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/Spectrum.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BandBalance.cpp
 )
 # What the stereo image of a render is: side/mid energy and correlation, also
 # below the bass crossover.

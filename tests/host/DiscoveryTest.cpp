@@ -94,7 +94,7 @@ TEST_F (Discovery, EveryInstalledLv2BundleListsWhatLilvLists)
         SCOPED_TRACE (bundle.getFullPathName().toStdString());
         const auto types = rack.typesInFile (bundle);
         // A bundle that carries a binary holds plug-ins; the others carry
-        // the LV2 specification's own vocabularies.
+        // the LV2 schemas' own vocabularies.
         if (! bundle.findChildFiles (juce::File::findFiles, true, "*.so").isEmpty())
         {
             ++bundlesWithCode;

@@ -19,7 +19,7 @@
 // true peak and stereo width (bass centred, the rest spread).
 //
 // And the songs must sound like finished records across the spectrum, as a
-// third-octave analyser shows them (sound/Spectrum.h): the default song
+// third-octave analyser shows them (sound/BandBalance.h): the default song
 // falls between 1.5 and 3 dB per octave in band power with at least -30 dB of
 // its power above 8 kHz, no song of the seeds below falls faster than 4.5 dB
 // per octave, and no band of the presence region (500 Hz - 4 kHz) stands more
@@ -30,7 +30,7 @@
 #include "lanes/OfflineHost.h"
 #include "samples/Kits.h"
 #include "sound/Loudness.h"
-#include "sound/Spectrum.h"
+#include "sound/BandBalance.h"
 #include "sound/StereoImage.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "lanes/OfflineHost.h"
 #include "samples/SampleLibrary.h"
 #include "sound/Loudness.h"
-#include "sound/Spectrum.h"
+#include "sound/BandBalance.h"
 #include "sound/StereoImage.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 
 #include "lanes/OfflineHost.h"
 #include "sound/Loudness.h"
-#include "sound/Spectrum.h"
+#include "sound/BandBalance.h"
 #include "sound/StereoImage.h"
 
 #include <array>

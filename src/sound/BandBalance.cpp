@@ -1,4 +1,4 @@
-#include "sound/Spectrum.h"
+#include "sound/BandBalance.h"
 
 #include <algorithm>
 #include <cmath>

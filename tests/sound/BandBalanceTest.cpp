@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound/Spectrum.h"
+#include "sound/BandBalance.h"
 
 using namespace grum;
 
